@@ -1,0 +1,8 @@
+/* wexlan.h - the whole public interface of vuvoriz, the wexlan format library. */
+#ifndef WEXLAN_H
+#define WEXLAN_H
+
+#include "wexlan_core.h"
+#include "wexlan_scalar.h"
+
+#endif /* WEXLAN_H */

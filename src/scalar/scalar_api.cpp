@@ -1,0 +1,62 @@
+// Exported shims of the lexical-scalar family.
+#include "wexlan_scalar.h"
+
+#include "scalar/digits.hpp"
+#include "scalar/lexical.hpp"
+#include "scalar/range.hpp"
+#include "scalar/utf8.hpp"
+
+using namespace wxl::scalar;
+
+extern "C" {
+
+WXL_API uint32_t wxl_char_to_digit(uint32_t c, uint32_t base) noexcept {
+    return char_to_digit(c, base);
+}
+
+WXL_API bool wxl_is_special_number_string(const char *text) noexcept {
+    return is_special_number(text);
+}
+
+WXL_API bool wxl_validate_digits_for_base(const char *text, uint32_t base) noexcept {
+    return validate_digits_for_base(text, base);
+}
+
+WXL_API bool wxl_validate_number_in_base(const char *text, uint32_t base) noexcept {
+    return validate_number_in_base(text, base);
+}
+
+WXL_API bool wxl_validate_uint_range(const char *text, uint32_t width, uint32_t base) noexcept {
+    return validate_uint_range(text, width, base);
+}
+
+WXL_API bool wxl_validate_sint_range(const char *text, uint32_t width, uint32_t base) noexcept {
+    return validate_sint_range(text, width, base);
+}
+
+WXL_API bool wxl_validate_identifier(const char *text) noexcept {
+    return validate_identifier(text);
+}
+
+WXL_API bool wxl_validate_symbol(const char *text) noexcept {
+    return text && *text && validate_identifier(text);
+}
+
+WXL_API bool wxl_validate_reference(const char *text) noexcept {
+    return validate_reference(text);
+}
+
+WXL_API bool wxl_validate_number(const char *text) noexcept {
+    return validate_decimal_number(text);
+}
+
+WXL_API bool wxl_validate_string(const char *data, uint64_t length) noexcept {
+    if (length == 0) return true;
+    if (!data) return false;
+    return validate_utf8(reinterpret_cast<const unsigned char *>(data),
+                         static_cast<std::size_t>(length));
+}
+
+WXL_API const uint8_t *wxl_get_escape_repl_table(void) noexcept { return escape_table.data(); }
+
+} // extern "C"
