@@ -4,5 +4,6 @@
 
 #include "wexlan_core.h"
 #include "wexlan_scalar.h"
+#include "wexlan_units.h"
 
 #endif /* WEXLAN_H */

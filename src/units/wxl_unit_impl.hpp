@@ -1,0 +1,83 @@
+// The units subsystem's internal interface: the unit tables, the exponent helpers guarded
+// by assertions, and the parsers that the reader and the writer call directly.
+#pragma once
+
+#include "wexlan_units.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace wxl::units {
+
+// ---- identifiers and exponents -------------------------------------------------------------
+
+constexpr int32_t exp_invalid           = WXL_UNIT_EXP_INVALID;
+constexpr uint32_t unit_id_count        = WXL_UNIT_ID_COUNT;
+constexpr uint32_t max_factors          = WXL_UNIT_MAX_FACTORS;
+constexpr uint32_t max_nesting          = WXL_UNIT_MAX_NESTING;
+constexpr uint32_t unit_id_bit          = 1;
+constexpr uint32_t unit_id_byte         = 2;
+constexpr uint32_t prefix_decimal       = WXL_UNIT_PREFIX_DECIMAL;
+constexpr uint32_t prefix_binary        = WXL_UNIT_PREFIX_BINARY;
+constexpr uint32_t decimal_prefix_count = 25; // index 0 (none) to 24 (Q)
+constexpr uint32_t binary_prefix_count  = 11; // index 0 (none) to 10 (Qi)
+
+constexpr int32_t exponent_to_int(int32_t e) noexcept {
+    return e >= -9 && e <= 9 ? e : 0;
+}
+
+// Magnitude of a factor's exponent. The caller guarantees an exponent in -9..9 other than 0
+// (parsed and validated units always have one); anything else is a defect of the caller.
+inline int32_t wxli_exp_abs(int32_t e) noexcept {
+    assert(e != exp_invalid);
+    const int32_t v = exponent_to_int(e);
+    assert(v != 0);
+    return v < 0 ? -v : v;
+}
+
+// The exponent of a factor as an integer, under the same precondition.
+inline int32_t wxli_prefix_exp_int(const wxl_unit_factor &c) noexcept {
+    assert(c.exponent != exp_invalid);
+    return exponent_to_int(c.exponent);
+}
+
+// ---- currencies ----------------------------------------------------------------------------
+
+constexpr uint32_t currency_count = WXL_CURRENCY_COUNT;
+constexpr uint32_t currency_first = 134; // row 0
+constexpr uint32_t crypto_first   = 298; // row 164
+constexpr uint32_t crypto_last    = 347; // row 213
+constexpr uint32_t currency_extra = 378; // rows 214 and 215: identifiers 378 and 379
+
+constexpr bool is_currency(uint32_t id) noexcept {
+    return (id >= currency_first && id <= crypto_last) || id == 378 || id == 379;
+}
+constexpr bool is_fiat(uint32_t id) noexcept {
+    return (id >= currency_first && id < crypto_first) || id == 378 || id == 379;
+}
+constexpr bool is_crypto(uint32_t id) noexcept {
+    return id >= crypto_first && id <= crypto_last;
+}
+
+// Row of the currency table for a currency identifier, or -1.
+constexpr int32_t currency_row(uint32_t id) noexcept {
+    if (id >= currency_first && id <= crypto_last) return static_cast<int32_t>(id - currency_first);
+    if (id == 378 || id == 379) return static_cast<int32_t>(id - 164);
+    return -1;
+}
+
+// ---- date-time epochs ----------------------------------------------------------------------
+
+struct epoch_row {
+    std::string_view name;
+    uint32_t mjd; // MJD of the epoch's day zero
+};
+constexpr uint32_t epoch_count = WXL_DATETIME_EPOCHS;
+extern const epoch_row epochs[epoch_count];
+
+// Index of the epoch named by exactly these bytes, or -1.
+int32_t epoch_index(const char *name, std::size_t len) noexcept;
+
+} // namespace wxl::units
