@@ -8,10 +8,10 @@ namespace {
 
 #ifdef WXLI_FAULT_INJECTION
 struct fault_state {
-    std::uint64_t calls   = 0;
-    std::uint64_t nth     = 0;
-    bool persistent       = false;
-    bool fired            = false;
+    std::uint64_t calls = 0;
+    std::uint64_t nth   = 0;
+    bool persistent     = false;
+    bool fired          = false;
 };
 thread_local fault_state fault;
 
@@ -26,7 +26,9 @@ bool should_fail() noexcept {
     return false;
 }
 #else
-constexpr bool should_fail() noexcept { return false; }
+constexpr bool should_fail() noexcept {
+    return false;
+}
 #endif
 
 } // namespace
@@ -47,7 +49,9 @@ void *mem_realloc(void *ptr, std::size_t size) noexcept {
     return std::realloc(ptr, size == 0 ? 1 : size);
 }
 
-void mem_free(void *ptr) noexcept { std::free(ptr); }
+void mem_free(void *ptr) noexcept {
+    std::free(ptr);
+}
 
 namespace testing {
 
@@ -55,14 +59,26 @@ namespace testing {
 void fault_arm(std::uint64_t nth, bool persistent) noexcept {
     fault = fault_state{0, nth, persistent, false};
 }
-bool fault_fired() noexcept { return fault.fired; }
-std::uint64_t alloc_calls() noexcept { return fault.calls; }
-bool fault_injection_available() noexcept { return true; }
+bool fault_fired() noexcept {
+    return fault.fired;
+}
+std::uint64_t alloc_calls() noexcept {
+    return fault.calls;
+}
+bool fault_injection_available() noexcept {
+    return true;
+}
 #else
 void fault_arm(std::uint64_t, bool) noexcept {}
-bool fault_fired() noexcept { return false; }
-std::uint64_t alloc_calls() noexcept { return 0; }
-bool fault_injection_available() noexcept { return false; }
+bool fault_fired() noexcept {
+    return false;
+}
+std::uint64_t alloc_calls() noexcept {
+    return 0;
+}
+bool fault_injection_available() noexcept {
+    return false;
+}
 #endif
 
 } // namespace testing

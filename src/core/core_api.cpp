@@ -10,9 +10,13 @@ WXL_API const char *wxl_error_to_string(int32_t status) noexcept {
     return wxl::core::status_name(static_cast<uint32_t>(status));
 }
 
-WXL_API int32_t wxlr_version(void) noexcept { return WXL_VERSION_NUMBER; }
+WXL_API int32_t wxlr_version(void) noexcept {
+    return WXL_VERSION_NUMBER;
+}
 
-WXL_API const char *wxlr_version_string(void) noexcept { return wxl::core::version_text; }
+WXL_API const char *wxlr_version_string(void) noexcept {
+    return wxl::core::version_text;
+}
 
 WXL_API void wxlr_spec_version(uint16_t *major, uint16_t *minor) noexcept {
     if (major) *major = wxl::core::spec_major;
@@ -26,8 +30,7 @@ WXL_API void wxlr_source_from_fd(wxlr_source *source, int32_t fd) noexcept {
     source->fd   = fd;
 }
 
-WXL_API void wxlr_source_from_mem(wxlr_source *source, const void *data,
-                                  uint64_t length) noexcept {
+WXL_API void wxlr_source_from_mem(wxlr_source *source, const void *data, uint64_t length) noexcept {
     if (!source) return;
     std::memset(source, 0, sizeof *source);
     source->read      = wxl::core::mem_source_read;

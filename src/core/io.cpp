@@ -27,7 +27,9 @@ bool wait_ready(int fd, short events) noexcept {
     }
 }
 
-bool would_block(int err) noexcept { return err == EAGAIN || err == EWOULDBLOCK; }
+bool would_block(int err) noexcept {
+    return err == EAGAIN || err == EWOULDBLOCK;
+}
 
 } // namespace
 
@@ -92,6 +94,8 @@ bool mem_sink_write(wxlr_sink *sink, const uint8_t *data, uint32_t count) noexce
     return true;
 }
 
-bool noop_flush(wxlr_sink *) noexcept { return true; }
+bool noop_flush(wxlr_sink *) noexcept {
+    return true;
+}
 
 } // namespace wxl::core

@@ -12,10 +12,10 @@ namespace {
 // Numbers are held in limbs of nine decimal digits, least significant first: a 2^n or a
 // base conversion then costs one multiplication per limb for up to 29 bits or a whole group
 // of digits at a time, instead of one pass per bit or digit over single decimal digits.
-constexpr std::uint32_t limb_base   = 1000000000u;
-constexpr int limb_digits           = 9;
-constexpr std::size_t max_digits    = decimal_buffer_size - 1;          // 9999
-constexpr std::size_t max_limbs     = max_digits / limb_digits + 2;      // room for 10000+
+constexpr std::uint32_t limb_base = 1000000000u;
+constexpr int limb_digits         = 9;
+constexpr std::size_t max_digits  = decimal_buffer_size - 1;      // 9999
+constexpr std::size_t max_limbs   = max_digits / limb_digits + 2; // room for 10000+
 
 struct limb_number {
     std::uint32_t *limbs = nullptr;
@@ -83,7 +83,7 @@ int digits_to_decimal(const char *text, std::uint32_t base, char *out) noexcept 
     core::owned<std::uint32_t> scratch(core::mem_alloc_array<std::uint32_t>(max_limbs));
     if (!scratch) return -1;
     limb_number num{scratch.get(), 1};
-    num.limbs[0] = 0;
+    num.limbs[0]  = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(text);
     while (*p) {
         // Fold as many digits as keep the multiplier within 32 bits into one pass.

@@ -40,8 +40,8 @@ bool validate_number_in_base(const char *text, std::uint32_t base) noexcept {
             continue;
         }
         // "e" marks an exponent only where it cannot be a digit (bases up to 14).
-        const bool is_marker = ((c == 'e' || c == 'E') && has_e) ||
-                               ((c == 'p' || c == 'P') && has_p);
+        const bool is_marker =
+            ((c == 'e' || c == 'E') && has_e) || ((c == 'p' || c == 'P') && has_p);
         if (is_marker && !in_exponent) {
             if (!mantissa_digit) return false;
             in_exponent = true;

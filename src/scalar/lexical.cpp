@@ -11,8 +11,12 @@ namespace {
 inline bool is_start(unsigned char c) noexcept {
     return (name_classes[c] & (class_letter | class_lead)) != 0;
 }
-inline bool is_tail(unsigned char c) noexcept { return (name_classes[c] & class_tail) != 0; }
-inline bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+inline bool is_tail(unsigned char c) noexcept {
+    return (name_classes[c] & class_tail) != 0;
+}
+inline bool is_digit(unsigned char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

@@ -26,9 +26,18 @@ static_assert(name_classes[0xC2] == 0 && (name_classes[0xC3] & class_lead));
 
 // Escapes inside strings: the byte after a backslash and the byte it stands for.
 constexpr std::array<std::uint8_t, 256> make_escape_table() {
-    struct rule { char after; std::uint8_t replacement; };
+    struct rule {
+        char after;
+        std::uint8_t replacement;
+    };
     constexpr rule rules[] = {
-        {'"', 0x22}, {'\\', 0x5C}, {'f', 0x0C}, {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'v', 0x0B},
+        {'"',  0x22},
+        {'\\', 0x5C},
+        {'f',  0x0C},
+        {'n',  0x0A},
+        {'r',  0x0D},
+        {'t',  0x09},
+        {'v',  0x0B},
     };
     std::array<std::uint8_t, 256> t{};
     for (const auto &r : rules) t[static_cast<unsigned char>(r.after)] = r.replacement;

@@ -25,8 +25,7 @@ bool accumulate_u64(const unsigned char *p, std::uint32_t base, std::uint64_t &o
 }
 
 // Decides magnitude <= 2^bits - 1 (plus one when negative) on decimal strings.
-bool wide_fits(const char *digits, std::uint32_t base, std::uint32_t bits,
-               bool negative) noexcept {
+bool wide_fits(const char *digits, std::uint32_t base, std::uint32_t bits, bool negative) noexcept {
     core::owned<char> converted;
     const char *dec = digits;
     if (base != 10) {
@@ -52,7 +51,7 @@ bool validate_uint_range(const char *text, std::uint32_t width, std::uint32_t ba
     if (!text || width == 0) return true;
     if (is_special_number(text)) return true;
     const bool special_alphabet = base == 64 || base == 85;
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto *p               = reinterpret_cast<const unsigned char *>(text);
     if (!special_alphabet) {
         if (*p == '-') return false;
         if (*p == '+') ++p;
@@ -74,7 +73,7 @@ bool validate_sint_range(const char *text, std::uint32_t width, std::uint32_t ba
     if (width <= 64) {
         std::uint64_t magnitude;
         if (!accumulate_u64(p, base, magnitude)) return false;
-        const std::uint32_t bits = width < 64 ? width - 1 : 63;
+        const std::uint32_t bits  = width < 64 ? width - 1 : 63;
         const std::uint64_t limit = (std::uint64_t{1} << bits) - (negative ? 0 : 1);
         return magnitude <= limit;
     }

@@ -57,6 +57,8 @@ WXL_API bool wxl_validate_string(const char *data, uint64_t length) noexcept {
                          static_cast<std::size_t>(length));
 }
 
-WXL_API const uint8_t *wxl_get_escape_repl_table(void) noexcept { return escape_table.data(); }
+WXL_API const uint8_t *wxl_get_escape_repl_table(void) noexcept {
+    return escape_table.data();
+}
 
 } // extern "C"

@@ -11,15 +11,15 @@ namespace {
 // each state's offset, the next state. One load, one shift and a mask per byte, with no
 // branch on the byte's class.
 enum : std::uint32_t {
-    s_accept = 0 * 6,  // between sequences
-    s_reject = 1 * 6,  // sticky failure
-    s_tail1  = 2 * 6,  // one continuation 80..BF left
-    s_tail2  = 3 * 6,  // two left
-    s_tail3  = 4 * 6,  // three left
-    s_e0     = 5 * 6,  // after E0: A0..BF, then one
-    s_ed     = 6 * 6,  // after ED: 80..9F, then one
-    s_f0     = 7 * 6,  // after F0: 90..BF, then two
-    s_f4     = 8 * 6,  // after F4: 80..8F, then two
+    s_accept = 0 * 6, // between sequences
+    s_reject = 1 * 6, // sticky failure
+    s_tail1  = 2 * 6, // one continuation 80..BF left
+    s_tail2  = 3 * 6, // two left
+    s_tail3  = 4 * 6, // three left
+    s_e0     = 5 * 6, // after E0: A0..BF, then one
+    s_ed     = 6 * 6, // after ED: 80..9F, then one
+    s_f0     = 7 * 6, // after F0: 90..BF, then two
+    s_f4     = 8 * 6, // after F4: 80..8F, then two
 };
 
 constexpr std::uint32_t next_state(std::uint32_t state, unsigned b) {
@@ -35,14 +35,22 @@ constexpr std::uint32_t next_state(std::uint32_t state, unsigned b) {
         if (b >= 0xF1 && b <= 0xF3) return s_tail3;
         if (b == 0xF4) return s_f4;
         return s_reject;
-    case s_tail1: return cont ? s_accept : s_reject;
-    case s_tail2: return cont ? s_tail1 : s_reject;
-    case s_tail3: return cont ? s_tail2 : s_reject;
-    case s_e0: return (b >= 0xA0 && b <= 0xBF) ? s_tail1 : s_reject;
-    case s_ed: return (b >= 0x80 && b <= 0x9F) ? s_tail1 : s_reject;
-    case s_f0: return (b >= 0x90 && b <= 0xBF) ? s_tail2 : s_reject;
-    case s_f4: return (b >= 0x80 && b <= 0x8F) ? s_tail2 : s_reject;
-    default: return s_reject;
+    case s_tail1:
+        return cont ? s_accept : s_reject;
+    case s_tail2:
+        return cont ? s_tail1 : s_reject;
+    case s_tail3:
+        return cont ? s_tail2 : s_reject;
+    case s_e0:
+        return (b >= 0xA0 && b <= 0xBF) ? s_tail1 : s_reject;
+    case s_ed:
+        return (b >= 0x80 && b <= 0x9F) ? s_tail1 : s_reject;
+    case s_f0:
+        return (b >= 0x90 && b <= 0xBF) ? s_tail2 : s_reject;
+    case s_f4:
+        return (b >= 0x80 && b <= 0x8F) ? s_tail2 : s_reject;
+    default:
+        return s_reject;
     }
 }
 
@@ -67,7 +75,7 @@ inline std::uint64_t load64(const unsigned char *p) noexcept {
 } // namespace
 
 bool validate_utf8(const unsigned char *data, std::size_t len) noexcept {
-    std::size_t pos   = 0;
+    std::size_t pos     = 0;
     std::uint64_t state = s_accept;
     while (pos < len) {
         // Between sequences, skip ASCII 32 bytes at a time, then 8.

@@ -5,12 +5,12 @@
 #include "wexlan.h"
 
 static int failures = 0;
-#define CHECK(cond)                                                                          \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);         \
-            ++failures;                                                                      \
-        }                                                                                    \
+#define CHECK(cond)                                                                                \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);               \
+            ++failures;                                                                            \
+        }                                                                                          \
     } while (0)
 
 int main(void) {
@@ -18,7 +18,7 @@ int main(void) {
     wxlr_source src;
     wxlr_sink sink;
     uint8_t in[4] = {1, 2, 3, 4}, out[8], buf[8];
-    uint32_t got = 0;
+    uint32_t got  = 0;
 
     CHECK(strcmp(wxl_error_to_string(WXL_STATUS_RECOVERED), "recovered") == 0);
     CHECK(strcmp(wxl_error_to_string(47), "unknown_error") == 0);

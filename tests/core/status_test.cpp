@@ -17,16 +17,19 @@ TEST(status_names, cover_every_value_once) {
 }
 
 TEST(status_names, ends_and_outside) {
-    struct status_case { int32_t status; const char *name; };
+    struct status_case {
+        int32_t status;
+        const char *name;
+    };
     constexpr status_case cases[] = {
-        {0, "none"},
-        {WXL_STATUS_UNKNOWN_TOKEN_TYPE, "unknown_token_type"},
-        {WXL_STATUS_SCANNER_CALLBACK_FAILED, "scanner_callback_failed"},
-        {WXL_STATUS_RECOVERED, "recovered"},
-        {46, "datetime_literal_unsupported_epoch"},
-        {47, "unknown_error"},
-        {-1, "unknown_error"},
-        {INT32_MIN, "unknown_error"},
+        {0,                                  "none"                              },
+        {WXL_STATUS_UNKNOWN_TOKEN_TYPE,      "unknown_token_type"                },
+        {WXL_STATUS_SCANNER_CALLBACK_FAILED, "scanner_callback_failed"           },
+        {WXL_STATUS_RECOVERED,               "recovered"                         },
+        {46,                                 "datetime_literal_unsupported_epoch"},
+        {47,                                 "unknown_error"                     },
+        {-1,                                 "unknown_error"                     },
+        {INT32_MIN,                          "unknown_error"                     },
     };
     for (const auto &c : cases) EXPECT_STREQ(wxl_error_to_string(c.status), c.name) << c.status;
 }
@@ -34,7 +37,7 @@ TEST(status_names, ends_and_outside) {
 TEST(version, number_and_text_agree) {
     EXPECT_EQ(wxlr_version(), 10100);
     EXPECT_STREQ(wxlr_version_string(), "1.1.0");
-    int32_t v = wxlr_version();
+    int32_t v        = wxlr_version();
     std::string text = std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." +
                        std::to_string(v % 100);
     EXPECT_EQ(text, wxlr_version_string());

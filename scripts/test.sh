@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the tests need (Debian packages, when run as root), then configures, builds
+# and runs the whole test suite twice: once normally and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak checking.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Build tools, test frameworks and the test-only peers (GMP, MPFR, tzdata's leap-second list).
+packages=(cmake make g++ gcc pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+          libgmp-dev libmpfr-dev tzdata)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+        echo "installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "missing packages (install them or run as root): ${missing[*]}" >&2
+    fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+run_suite() { # <build dir> <cmake args...>
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DVUVORIZ_BUILD_TESTS=ON "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900
+}
+
+echo "== tests =="
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVORIZ_SANITIZE=ON
