@@ -75,11 +75,14 @@ inline std::uint64_t load64(const unsigned char *p) noexcept {
 } // namespace
 
 bool validate_utf8(const unsigned char *data, std::size_t len) noexcept {
+    // `state` keeps the whole row last loaded; its low six bits are the current state. The
+    // mask folds into the shift (x86 shifts use the count modulo 64), so the dependency
+    // chain is one shift per byte.
     std::size_t pos     = 0;
     std::uint64_t state = s_accept;
     while (pos < len) {
         // Between sequences, skip ASCII 32 bytes at a time, then 8.
-        if (state == s_accept) {
+        if ((state & 63) == s_accept) {
             while (len - pos >= 32) {
                 std::uint64_t any = load64(data + pos) | load64(data + pos + 8) |
                                     load64(data + pos + 16) | load64(data + pos + 24);
@@ -88,12 +91,12 @@ bool validate_utf8(const unsigned char *data, std::size_t len) noexcept {
             }
             while (len - pos >= 8 && (load64(data + pos) & high_bits) == 0) pos += 8;
         }
-        // Then run the DFA until the next 16-byte boundary of progress or the end.
+        // Then run the DFA over the next 16 bytes or up to the end.
         std::size_t stop = len - pos > 16 ? pos + 16 : len;
-        for (; pos < stop; ++pos) state = (dfa_rows[data[pos]] >> state) & 63;
-        if (state == s_reject) return false;
+        for (; pos < stop; ++pos) state = dfa_rows[data[pos]] >> (state & 63);
+        if ((state & 63) == s_reject) return false;
     }
-    return state == s_accept;
+    return (state & 63) == s_accept;
 }
 
 bool validate_utf8_reference(const unsigned char *data, std::size_t len) noexcept {
