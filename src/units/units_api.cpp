@@ -15,6 +15,67 @@ const epoch_row &annotation_epoch(const wxl_type_annotation &a) noexcept {
 
 extern "C" {
 
+// ---- unit values and prefixes
+
+WXL_API bool wxl_unit_valid(wxl_unit unit) noexcept {
+    return unit_valid(unit);
+}
+
+WXL_API bool wxl_prefix_unit_valid(wxl_unit_prefix prefix, uint32_t unit_id) noexcept {
+    return prefix_unit_valid(prefix.kind, prefix.index, unit_id);
+}
+
+WXL_API double wxl_unit_prefix_factor(wxl_unit unit) noexcept {
+    return unit_prefix_factor(unit);
+}
+
+WXL_API int32_t wxl_unit_prefix_exponent(wxl_unit unit) noexcept {
+    return unit_prefix_exponent(unit);
+}
+
+WXL_API int32_t wxl_exponent_to_int(wxl_exponent exponent) noexcept {
+    return exponent_to_int(exponent);
+}
+
+WXL_API wxl_exponent wxl_int_to_exponent(int32_t value) noexcept {
+    return exponent_to_int(value);
+}
+
+// ---- currencies
+
+WXL_API bool wxl_unit_is_currency(uint32_t unit_id) noexcept {
+    return is_currency(unit_id);
+}
+
+WXL_API bool wxl_unit_is_fiat(uint32_t unit_id) noexcept {
+    return is_fiat(unit_id);
+}
+
+WXL_API bool wxl_unit_is_crypto(uint32_t unit_id) noexcept {
+    return is_crypto(unit_id);
+}
+
+WXL_API uint8_t wxl_currency_minor_unit(uint32_t unit_id, bool *is_found) noexcept {
+    const int32_t row = currency_row(unit_id);
+    if (is_found) *is_found = row >= 0;
+    return row >= 0 ? currency_table[row].minor_unit : 0;
+}
+
+WXL_API const wxl_currency *wxl_currency_info(uint32_t unit_id) noexcept {
+    const int32_t row = currency_row(unit_id);
+    return row >= 0 ? &currency_table[row] : nullptr;
+}
+
+WXL_API uint32_t wxl_parse_currency_str(const char *code, uint32_t length) noexcept {
+    return parse_currency(code, length);
+}
+
+WXL_API bool wxl_currency_prefix_valid(uint32_t unit_id, wxl_unit_prefix prefix) noexcept {
+    return !is_currency(unit_id) || prefix.kind != WXL_UNIT_PREFIX_BINARY;
+}
+
+// ---- date-time epochs
+
 WXL_API const char *wxlr_datetime_epoch_name(wxl_type_annotation annotation) noexcept {
     return annotation_epoch(annotation).name.data();
 }

@@ -68,6 +68,25 @@ constexpr int32_t currency_row(uint32_t id) noexcept {
     return -1;
 }
 
+extern const wxl_currency currency_table[currency_count];
+
+// Identifier of the currency with exactly this code (3 or 4 upper-case letters), or 0.
+uint32_t parse_currency(const char *code, std::size_t len) noexcept;
+
+// ---- prefixes ------------------------------------------------------------------------------
+
+// The prefix rules: may this prefix (kind, index) stand before this unit?
+bool prefix_unit_valid(uint32_t kind, uint32_t index, uint32_t unit_id) noexcept;
+// Factor and power of a prefix; an index beyond its table gives 1 and 0. Kinds other than
+// binary read the decimal table.
+double prefix_factor(uint32_t kind, uint32_t index) noexcept;
+int32_t prefix_power(uint32_t kind, uint32_t index) noexcept;
+
+// The unit value checks and prefix sums over the first min(count, 8) factors.
+bool unit_valid(const wxl_unit &u) noexcept;
+double unit_prefix_factor(const wxl_unit &u) noexcept;
+int32_t unit_prefix_exponent(const wxl_unit &u) noexcept;
+
 // ---- date-time epochs ----------------------------------------------------------------------
 
 struct epoch_row {
