@@ -1,0 +1,164 @@
+// Date-times: second counts from 00:00:00 of an epoch's day, GNSS week time, UTC <-> TAI
+// through the leap-second table, local time and European summer time. Sums and products
+// whose operands reach 64 bits are formed in 128 bits, so a result is exact whenever it fits
+// and `invalid` exactly when it does not.
+#include "time/datetime.hpp"
+
+#include <cstdio>
+
+#include "time/calendar.hpp"
+#include "time/holidays.hpp"
+#include "time/leap_seconds.hpp"
+
+namespace wxl::time {
+namespace {
+
+bool narrow(__int128 value, std::int64_t &out) noexcept {
+    if (value < INT64_MIN || value > INT64_MAX) return false;
+    out = static_cast<std::int64_t>(value);
+    return true;
+}
+
+// TAI second count of 01:00:00 UTC on the last Sunday of a month, where European summer time
+// begins (March) or ends (October).
+bool summer_time_switch(std::int64_t year, std::int64_t month, std::int64_t &tai) noexcept {
+    wxl_gregorian_date sunday;
+    if (!find_last_weekday(sunday, year, month, 0)) return false;
+    wxl_datetime at{};
+    at.year  = sunday.year;
+    at.month = sunday.month;
+    at.day   = sunday.day;
+    at.hour  = 1;
+    tai      = utc_to_tai(at);
+    return tai != invalid;
+}
+
+} // namespace
+
+void split_seconds(wxl_datetime &dt, std::int64_t epoch_mjd, std::int64_t seconds) noexcept {
+    const std::int64_t r   = floor_mod(seconds, seconds_per_day);
+    const std::int64_t mjd = floor_div(seconds, seconds_per_day) + epoch_mjd; // |.| < 2^47
+    wxl_gregorian_date d;
+    date_from_mjd(d, mjd); // always in range
+    dt.year        = d.year;
+    dt.month       = d.month;
+    dt.day         = d.day;
+    dt.is_leap     = d.is_leap;
+    dt.day_of_week = d.day_of_week;
+    dt.day_of_year = d.day_of_year;
+    dt.hour        = r / 3600;
+    dt.minute      = r / 60 % 60;
+    dt.second      = r % 60;
+    dt.mjd         = mjd;
+    // 1/100000 day, rounded to nearest with halves up.
+    const std::int64_t scaled = r * 100000;
+    dt.submjd = scaled / seconds_per_day + (scaled % seconds_per_day >= seconds_per_day / 2);
+}
+
+std::int64_t datetime_to_seconds(wxl_datetime &dt, std::int64_t epoch_mjd) noexcept {
+    wxl_gregorian_date d{};
+    d.year  = dt.year;
+    d.month = dt.month;
+    d.day   = dt.day;
+    std::int64_t mjd, seconds;
+    // A date that cannot be normalised lies so far out that its seconds overflow anyway.
+    if (!normalize(d, mjd)) return invalid;
+    const __int128 total = (static_cast<__int128>(mjd) - epoch_mjd) * seconds_per_day +
+                           static_cast<__int128>(dt.hour) * 3600 +
+                           static_cast<__int128>(dt.minute) * 60 + dt.second;
+    if (!narrow(total, seconds)) return invalid;
+    dt.year        = d.year;
+    dt.month       = d.month;
+    dt.day         = d.day;
+    dt.is_leap     = d.is_leap;
+    dt.day_of_week = d.day_of_week;
+    dt.day_of_year = d.day_of_year;
+    dt.mjd         = mjd;
+    return seconds;
+}
+
+std::int64_t convert_epoch_seconds(std::int64_t from_mjd, std::int64_t to_mjd,
+                                   std::int64_t seconds) noexcept {
+    std::int64_t out;
+    const __int128 total = static_cast<__int128>(from_mjd - to_mjd) * seconds_per_day + seconds;
+    return narrow(total, out) ? out : invalid;
+}
+
+std::int64_t gnss_seconds(std::int64_t gnss_epoch_mjd, std::int64_t milliseconds_of_week,
+                          std::int64_t week, std::int64_t target_mjd) noexcept {
+    // Round to whole seconds, halves away from zero.
+    std::int64_t seconds   = milliseconds_of_week / 1000;
+    const std::int64_t rem = milliseconds_of_week % 1000;
+    if (rem >= 500) ++seconds;
+    if (rem <= -500) --seconds;
+    const __int128 days = static_cast<__int128>(week) * 7 + (gnss_epoch_mjd - target_mjd);
+    const __int128 total =
+        days * seconds_per_day + seconds + (target_mjd == tai_epoch_mjd ? gnss_tai_offset : 0);
+    std::int64_t out;
+    return narrow(total, out) ? out : invalid;
+}
+
+std::int64_t utc_to_tai(wxl_datetime &dt) noexcept {
+    const std::int64_t utc = datetime_to_seconds(dt, tai_epoch_mjd);
+    std::int64_t tai;
+    if (utc == invalid || __builtin_add_overflow(utc, tai_minus_utc_at_utc(utc), &tai))
+        return invalid;
+    return tai;
+}
+
+bool tai_to_utc(wxl_datetime &dt, std::int64_t tai) noexcept {
+    std::int64_t utc;
+    if (__builtin_sub_overflow(tai, tai_minus_utc_at_tai(tai), &utc)) return false;
+    split_seconds(dt, tai_epoch_mjd, utc);
+    return true;
+}
+
+bool tai_to_local(wxl_datetime &dt, std::int64_t tai, std::int64_t offset_seconds,
+                  bool dst) noexcept {
+    std::int64_t local;
+    if (__builtin_sub_overflow(tai, tai_minus_utc_at_tai(tai), &local) ||
+        __builtin_add_overflow(local, offset_seconds, &local) ||
+        (dst && __builtin_add_overflow(local, 3600, &local)))
+        return false;
+    split_seconds(dt, tai_epoch_mjd, local);
+    return true;
+}
+
+bool is_european_summer_time(std::int64_t tai) noexcept {
+    wxl_datetime utc;
+    std::int64_t begin, end;
+    return tai_to_utc(utc, tai) && summer_time_switch(utc.year, 3, begin) &&
+           summer_time_switch(utc.year, 10, end) && begin <= tai && tai < end;
+}
+
+bool is_date_equal(const wxl_datetime &a, const wxl_datetime &b) noexcept {
+    return a.day == b.day && a.month == b.month && a.year == b.year;
+}
+
+bool is_time_equal(const wxl_datetime &a, const wxl_datetime &b) noexcept {
+    return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+}
+
+void dump(const wxl_datetime &dt) noexcept {
+    std::printf("day        : %lli\n", static_cast<long long>(dt.day));
+    std::printf("month      : %lli\n", static_cast<long long>(dt.month));
+    std::printf("year       : %lli\n", static_cast<long long>(dt.year));
+    std::printf("is leap    : %i\n", static_cast<int>(dt.is_leap));
+    std::printf("day of week: %i\n", static_cast<int>(dt.day_of_week));
+    std::printf("day of year: %i\n", static_cast<int>(dt.day_of_year));
+    std::printf("hour       : %lli\n", static_cast<long long>(dt.hour));
+    std::printf("minute     : %lli\n", static_cast<long long>(dt.minute));
+    std::printf("second     : %lli\n", static_cast<long long>(dt.second));
+    std::printf("mjd        : %lli\n", static_cast<long long>(dt.mjd));
+    std::printf("submjd     : %lli\n", static_cast<long long>(dt.submjd));
+}
+
+void print(const wxl_datetime &dt) noexcept {
+    std::printf("MJD %lli.%.5lli - %.2lli.%.2lli.%.4lli %.2lli:%.2lli:%.2lli\n",
+                static_cast<long long>(dt.mjd), static_cast<long long>(dt.submjd),
+                static_cast<long long>(dt.day), static_cast<long long>(dt.month),
+                static_cast<long long>(dt.year), static_cast<long long>(dt.hour),
+                static_cast<long long>(dt.minute), static_cast<long long>(dt.second));
+}
+
+} // namespace wxl::time
