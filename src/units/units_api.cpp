@@ -74,7 +74,42 @@ WXL_API bool wxl_currency_prefix_valid(uint32_t unit_id, wxl_unit_prefix prefix)
     return !is_currency(unit_id) || prefix.kind != WXL_UNIT_PREFIX_BINARY;
 }
 
-// ---- date-time epochs
+// ---- parsing and comparison
+
+WXL_API wxl_unit wxl_parse_unit(const char *text, bool *ok) noexcept {
+    bool parsed      = false;
+    const wxl_unit u = text ? parse_unit(text, std::strlen(text), parsed) : wxl_unit{};
+    if (ok) *ok = parsed;
+    return u;
+}
+
+WXL_API wxl_unit wxl_parse_unit_n(const char *text, uint32_t length, bool *ok) noexcept {
+    bool parsed      = false;
+    const wxl_unit u = parse_unit(text, length, parsed);
+    if (ok) *ok = parsed;
+    return u;
+}
+
+WXL_API bool wxl_unit_equal(wxl_unit a, wxl_unit b) noexcept {
+    return unit_equal(a, b);
+}
+
+// ---- type annotations and date-time epochs
+
+WXL_API wxl_type_annotation wxl_parse_type_annotation(const char *text, uint32_t length, bool *ok,
+                                                      bool *unit_ok, bool *unit_too_long,
+                                                      wxl_unit *unit, char *unit_text,
+                                                      uint8_t *unit_text_length) noexcept {
+    annotation_result r{};
+    r.unit_text                   = unit_text;
+    const wxl_type_annotation out = parse_type_annotation(text, length, r);
+    if (ok) *ok = r.ok;
+    if (unit_ok) *unit_ok = r.unit_ok;
+    if (unit_too_long) *unit_too_long = r.unit_too_long;
+    if (unit) *unit = r.unit;
+    if (unit_text_length) *unit_text_length = r.unit_text_length;
+    return out;
+}
 
 WXL_API const char *wxlr_datetime_epoch_name(wxl_type_annotation annotation) noexcept {
     return annotation_epoch(annotation).name.data();

@@ -87,6 +87,16 @@ bool unit_valid(const wxl_unit &u) noexcept;
 double unit_prefix_factor(const wxl_unit &u) noexcept;
 int32_t unit_prefix_exponent(const wxl_unit &u) noexcept;
 
+// ---- parsing -------------------------------------------------------------------------------
+
+// Parses a unit expression of len bytes (no terminator needed); never allocates.
+wxl_unit parse_unit(const char *text, std::size_t len, bool &ok) noexcept;
+// Resolves the name part of one factor ("k~m", "$EUR", "Ki~B") into unit and prefix. With
+// use_scan the name is found by the suffix scan that defines recognition, else by the hash
+// lookup the parser uses; tests compare the two.
+bool resolve_name(const char *text, std::size_t len, bool use_scan, wxl_unit_factor &out) noexcept;
+bool unit_equal(const wxl_unit &a, const wxl_unit &b) noexcept;
+
 // ---- date-time epochs ----------------------------------------------------------------------
 
 struct epoch_row {
@@ -98,5 +108,20 @@ extern const epoch_row epochs[epoch_count];
 
 // Index of the epoch named by exactly these bytes, or -1.
 int32_t epoch_index(const char *name, std::size_t len) noexcept;
+
+// ---- type annotations ----------------------------------------------------------------------
+
+// The outputs of parse_type_annotation besides the record.
+struct annotation_result {
+    bool ok;                  // the annotation is well-formed
+    bool unit_ok;             // the unit text parsed (or there was none)
+    bool unit_too_long;       // the unit text has more than 255 bytes
+    wxl_unit unit;            // the parsed unit; all zero when none or malformed
+    char *unit_text;          // in: buffer of 256 bytes or null; receives the unit text
+    uint8_t unit_text_length; // length of that text
+};
+
+wxl_type_annotation parse_type_annotation(const char *text, std::size_t len,
+                                          annotation_result &r) noexcept;
 
 } // namespace wxl::units
