@@ -4,6 +4,7 @@
 #define WEXLAN_SCALAR_H
 
 #include "wexlan_core.h"
+#include "wexlan_units.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -133,6 +134,117 @@ WXL_API bool wxl_validate_string(const char *data, uint64_t length);
  * Ownership: the table is constant and never freed.
  */
 WXL_API const uint8_t *wxl_get_escape_repl_table(void);
+
+/* ---- text forms of native integers and doubles ----------------------------------------- */
+
+/* The most digits a 64-bit value needs in any base (base 2), without sign and NUL. */
+#define WXL_FORMAT_INT_MAX_DIGITS 64
+
+/**
+ * Writes an unsigned 64-bit value in a base, lower-case letters for 10..35.
+ * @param buf         Destination; NULL fails.
+ * @param size        Bytes available, the NUL included; below 2 fails.
+ * @param value       The value.
+ * @param base        2 to 62, 64 or 85; anything else fails.
+ * @param min_digits  Pads on the left with the base's zero digit ("0", "A" in base 64, "!" in
+ *                    base 85) up to this many digits, at most 64; 0 pads nothing.
+ * @return the characters written without the NUL, or -1 (also when the digits do not fit).
+ * Ownership: buf stays the caller's; its content is undefined after a failure.
+ */
+WXL_API int32_t wxl_format_uint64(char *buf, uint64_t size, uint64_t value, uint32_t base,
+                                  uint32_t min_digits);
+
+/**
+ * Writes a signed 64-bit value in a base; a negative value gets a leading "-".
+ * @param buf         Destination; NULL fails.
+ * @param size        Bytes available, the NUL included; below 2 fails.
+ * @param value       The value.
+ * @param base        2 to 62, 64 or 85; negative values fail in bases 64 and 85 (no sign).
+ * @param min_digits  Minimum digits, the sign not counted; at most 64 are padded.
+ * @return the characters written without the NUL, or -1.
+ * Ownership: buf stays the caller's; its content is undefined after a failure.
+ */
+WXL_API int32_t wxl_format_int64(char *buf, uint64_t size, int64_t value, uint32_t base,
+                                 uint32_t min_digits);
+
+/**
+ * Returns the number of digits of the largest value of an integer or float type in its base.
+ * @param type  sint, uint, float, float_fix or float_dec with 1 to 64 bits; the base is the
+ *              param (10 when 0, and always 10 for float_fix and float_dec).
+ * @return the digit count; 0 for other types, widths and bases below 2.
+ * Ownership: none.
+ */
+WXL_API uint32_t wxl_min_digits_for_type(wxl_type_annotation type);
+
+/**
+ * Parses a signed 64-bit integer in the base of a type annotation.
+ * @param text  NUL-terminated text. Bases 2 to 36 follow strtoll (leading white space, a sign,
+ *              "0x" in base 16); bases 37 to 62 take an optional "-" and digits; bases
+ *              64 and 85 take digits only (there "+" and "-" are digits, as written by
+ *              wxl_format_uint64).
+ * @param type  Base from the param (10 when 0; 10 for float_fix, float_dec and datetime).
+ * @param out   Receives the value; NULL fails.
+ * @return true for a whole-text integer in range; false for NULL, no digits, a character left
+ *         over, or a value outside int64.
+ * Ownership: none; *out is unchanged on failure.
+ */
+WXL_API bool wxl_parse_int64(const char *text, wxl_type_annotation type, int64_t *out);
+
+/**
+ * Parses an unsigned 64-bit integer in the base of a type annotation.
+ * @param text  NUL-terminated text. Bases 2 to 36 follow strtoull, but a negative value is
+ *              refused (strtoull would wrap it); bases 37 to 62 take an optional "+" and
+ *              digits; bases 64 and 85 take digits only.
+ * @param type  Base as for wxl_parse_int64.
+ * @param out   Receives the value; NULL fails.
+ * @return true for a whole-text integer in range; false otherwise.
+ * Ownership: none; *out is unchanged on failure.
+ */
+WXL_API bool wxl_parse_uint64(const char *text, wxl_type_annotation type, uint64_t *out);
+
+/**
+ * Parses decimal or hexadecimal float text into the nearest double (ties to even).
+ * @param text  NUL-terminated text; NULL fails. Text that is not a number gives +0.0, so
+ *              callers check the syntax first.
+ * @param base  10 or 16; anything else fails.
+ * @param out   Receives the double; NULL fails.
+ * @return true unless an argument is refused.
+ * Ownership: none.
+ */
+WXL_API bool wxl_parse_double_in_base(const char *text, int32_t base, double *out);
+
+/**
+ * Parses float text in the base of a type annotation (10 for float_fix, float_dec and
+ * datetime, else the param, 10 when 0).
+ * @param text  NUL-terminated text; NULL fails.
+ * @param type  The annotation.
+ * @param out   Receives the double; NULL fails.
+ * @return true unless an argument or the base is refused.
+ * Ownership: none.
+ */
+WXL_API bool wxl_parse_double(const char *text, wxl_type_annotation type, double *out);
+
+/**
+ * Tells whether a text looks like a float: it holds ".", "e", "E", "p" or "P".
+ * @param text  NUL-terminated text; NULL gives false.
+ * @return true when one of those characters occurs.
+ * Ownership: none.
+ */
+WXL_API bool wxl_looks_like_double(const char *text);
+
+/**
+ * Writes a double as the shortest text that reads back to the same value at the precision
+ * of a type annotation (its width, at most 53 bits), or exactly in base 16.
+ * @param buf    Destination; NULL fails.
+ * @param size   Bytes available, the NUL included; below 2 fails.
+ * @param type   Width (64 when 0) and base (10 for float_fix, float_dec and datetime, else
+ *               the param, 10 when 0); bases other than 10 and 16 fail.
+ * @param value  The double; it is first rounded to the annotation's precision.
+ * @return the characters written without the NUL, or -1.
+ * Ownership: buf stays the caller's.
+ */
+WXL_API int32_t wxl_format_double(char *buf, uint64_t size, wxl_type_annotation type,
+                                  double value);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 
 #include "scalar/digits.hpp"
 #include "scalar/lexical.hpp"
+#include "scalar/number_text.hpp"
 #include "scalar/range.hpp"
 #include "scalar/utf8.hpp"
 
@@ -59,6 +60,36 @@ WXL_API bool wxl_validate_string(const char *data, uint64_t length) noexcept {
 
 WXL_API const uint8_t *wxl_get_escape_repl_table(void) noexcept {
     return escape_table.data();
+}
+
+} // extern "C"
+
+extern "C" {
+
+WXL_API int32_t wxl_format_uint64(char *buf, uint64_t size, uint64_t value, uint32_t base,
+                                  uint32_t min_digits) noexcept {
+    return format_uint64(buf, size, value, base, min_digits);
+}
+
+WXL_API int32_t wxl_format_int64(char *buf, uint64_t size, int64_t value, uint32_t base,
+                                 uint32_t min_digits) noexcept {
+    return format_int64(buf, size, value, base, min_digits);
+}
+
+WXL_API uint32_t wxl_min_digits_for_type(wxl_type_annotation type) noexcept {
+    return min_digits_for_type(type);
+}
+
+WXL_API bool wxl_parse_int64(const char *text, wxl_type_annotation type, int64_t *out) noexcept {
+    return out && parse_int64(text, type, *out);
+}
+
+WXL_API bool wxl_parse_uint64(const char *text, wxl_type_annotation type, uint64_t *out) noexcept {
+    return out && parse_uint64(text, type, *out);
+}
+
+WXL_API bool wxl_looks_like_double(const char *text) noexcept {
+    return looks_like_double(text);
 }
 
 } // extern "C"
