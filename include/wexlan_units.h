@@ -313,8 +313,10 @@ WXL_API double wxl_unit_to_si_factor(bool *has_offset, double *offset, bool *ok,
 /**
  * Computes the dimension of a unit as exponents of m, kg, s, A, K, mol and cd.
  * @param dimension  Receives the 7 exponents (zeroed first); NULL gives false.
- * @param unit       The unit; a factor with an exponent outside -9..9 contributes nothing.
- * @return true on success; false for an invalid factor or a currency.
+ * @param unit       The unit; count 0 gives true and all zeros.
+ * @return true on success; false for an invalid factor (an exponent of 0 or outside -9..9,
+ *         an identifier above 379, a refused prefix) or a currency; the vector then holds
+ *         the sum so far.
  * Ownership: none.
  */
 WXL_API bool wxl_unit_dimension_vector(int32_t dimension[WXL_UNIT_DIMENSIONS], wxl_unit unit);

@@ -1,6 +1,7 @@
 // Exported shims of the units family.
 #include "wexlan_units.h"
 
+#include "units/wexlan_si_units.hpp"
 #include "units/wxl_unit_impl.hpp"
 
 #include <cstring>
@@ -92,6 +93,61 @@ WXL_API wxl_unit wxl_parse_unit_n(const char *text, uint32_t length, bool *ok) n
 
 WXL_API bool wxl_unit_equal(wxl_unit a, wxl_unit b) noexcept {
     return unit_equal(a, b);
+}
+
+// ---- printing
+
+WXL_API int32_t wxl_unit_to_string(char *buffer, uint64_t size, wxl_unit unit) noexcept {
+    return unit_to_string(buffer, size, 0, unit);
+}
+
+WXL_API int32_t wxl_unit_to_string_ex(char *buffer, uint64_t size, uint32_t flags,
+                                      wxl_unit unit) noexcept {
+    return unit_to_string(buffer, size, flags, unit);
+}
+
+// ---- dimensional analysis and SI conversion
+
+WXL_API double wxl_unit_to_si_factor(bool *has_offset, double *offset, bool *ok,
+                                     wxl_unit unit) noexcept {
+    bool with_offset = false, converted = false;
+    double shift   = 0.0;
+    const double f = unit_to_si_factor(unit, with_offset, shift, converted);
+    if (has_offset) *has_offset = with_offset;
+    if (offset) *offset = shift;
+    if (ok) *ok = converted;
+    return f;
+}
+
+WXL_API bool wxl_unit_dimension_vector(int32_t dimension_out[WXL_UNIT_DIMENSIONS],
+                                       wxl_unit unit) noexcept {
+    if (!dimension_out) return false;
+    dimension d{};
+    const bool ok = unit_dimension_vector(unit, d);
+    for (std::size_t k = 0; k < dimension_count; ++k) dimension_out[k] = d[k];
+    return ok;
+}
+
+WXL_API bool wxl_units_compatible(wxl_unit a, wxl_unit b) noexcept {
+    return units_compatible(a, b);
+}
+
+WXL_API double wxl_unit_convert_factor(bool *ok, bool *has_offset, wxl_unit from,
+                                       wxl_unit to) noexcept {
+    bool converted = false, with_offset = false;
+    const double f = unit_convert_factor(from, to, converted, with_offset);
+    if (ok) *ok = converted;
+    if (has_offset) *has_offset = with_offset;
+    return f;
+}
+
+WXL_API wxl_unit wxl_unit_reduce(double *scale, bool *inexact, wxl_unit unit) noexcept {
+    double s         = 1.0;
+    bool lossy       = false;
+    const wxl_unit r = unit_reduce(unit, s, lossy);
+    if (scale) *scale = s;
+    if (inexact) *inexact = lossy;
+    return r;
 }
 
 // ---- type annotations and date-time epochs

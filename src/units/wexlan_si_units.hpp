@@ -31,4 +31,12 @@ template <std::size_t N> constexpr bool conv_table_bases_match(const si_conv_row
 // and stops the process. The SI operations run it once before they first read the table.
 void wxl_verify_conv_table() noexcept;
 
+// The SI operations over the first min(count, 8) factors (see wexlan_units.h).
+double unit_to_si_factor(const wxl_unit &u, bool &has_offset, double &offset, bool &ok) noexcept;
+bool unit_dimension_vector(const wxl_unit &u, dimension &d) noexcept;
+bool units_compatible(const wxl_unit &a, const wxl_unit &b) noexcept;
+double unit_convert_factor(const wxl_unit &from, const wxl_unit &to, bool &ok,
+                           bool &has_offset) noexcept;
+wxl_unit unit_reduce(const wxl_unit &u, double &scale, bool &inexact) noexcept;
+
 } // namespace wxl::units

@@ -97,6 +97,11 @@ wxl_unit parse_unit(const char *text, std::size_t len, bool &ok) noexcept;
 bool resolve_name(const char *text, std::size_t len, bool use_scan, wxl_unit_factor &out) noexcept;
 bool unit_equal(const wxl_unit &a, const wxl_unit &b) noexcept;
 
+// ---- printing ------------------------------------------------------------------------------
+
+// Writes the canonical text of a unit (flags WXL_UNIT_FLAG_*); -1 on failure.
+int32_t unit_to_string(char *buffer, uint64_t size, uint32_t flags, const wxl_unit &u) noexcept;
+
 // ---- date-time epochs ----------------------------------------------------------------------
 
 struct epoch_row {
