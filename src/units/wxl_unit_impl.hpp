@@ -30,7 +30,8 @@ constexpr int32_t exponent_to_int(int32_t e) noexcept {
 
 // Magnitude of a factor's exponent. The caller guarantees an exponent in -9..9 other than 0
 // (parsed and validated units always have one); anything else is a defect of the caller.
-inline int32_t wxli_exp_abs(int32_t e) noexcept {
+// Internal linkage: each translation unit keeps the assertions of its own build.
+static inline int32_t wxli_exp_abs(int32_t e) noexcept {
     assert(e != exp_invalid);
     const int32_t v = exponent_to_int(e);
     assert(v != 0);
@@ -38,7 +39,7 @@ inline int32_t wxli_exp_abs(int32_t e) noexcept {
 }
 
 // The exponent of a factor as an integer, under the same precondition.
-inline int32_t wxli_prefix_exp_int(const wxl_unit_factor &c) noexcept {
+static inline int32_t wxli_prefix_exp_int(const wxl_unit_factor &c) noexcept {
     assert(c.exponent != exp_invalid);
     return exponent_to_int(c.exponent);
 }
