@@ -5,6 +5,7 @@
 #include "wexlan_core.h"
 #include "wexlan_scalar.h"
 #include "wexlan_bigint.h"
+#include "wexlan_bigfloat.h"
 #include "wexlan_time.h"
 #include "wexlan_units.h"
 

@@ -1,0 +1,210 @@
+/* wexlan_bigfloat.h - binary floating-point numbers of per-value precision up to 32768 bits:
+   correctly rounded text parsing, shortest decimal and exact hexadecimal formatting, IEEE 754
+   binary and fixed-point interchange. */
+#ifndef WEXLAN_BIGFLOAT_H
+#define WEXLAN_BIGFLOAT_H
+
+#include "wexlan_core.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- limits ---------------------------------------------------------------------------- */
+
+/* Mantissa widths run from 1 to this many bits (512 words of 64 bits). */
+#define WXL_FLOAT_MAX_PRECISION 32768
+
+/* ---- types and records ----------------------------------------------------------------- */
+
+/* A binary float sign * M * 2^(exponent - precision), with the integer mantissa M held in
+   `words` and 2^(precision-1) <= M < 2^precision: the top mantissa bit is always set and the
+   bits from `precision` upward are zero. Equivalently sign * 0.1m2m3... (binary) * 2^exponent,
+   so 1.0 has exponent 1 and 0.75 exponent 0. Zero, NaN and infinity are marked by the three
+   exponent values below; their mantissa words carry no meaning.
+
+   Values from wxl_float_alloc own their words; wxl_float_init_buf sets up a record over a
+   caller buffer instead. A float's precision never changes: every operation that stores a
+   value into it rounds to that precision, to nearest with ties to even. */
+typedef struct wxl_float {
+    uint32_t precision;  /* mantissa width p in bits, 1 to WXL_FLOAT_MAX_PRECISION */
+    int32_t sign;        /* +1 or -1 (also for zero and infinity; NaN is always +1) */
+    int64_t exponent;    /* binary exponent of a regular value, or one of the markers */
+    uint64_t *words;     /* the mantissa M, least significant word first */
+    uint32_t word_count; /* words in `words`; ceil(precision / 64) for heap values */
+    bool owns_words;     /* true: `words` was allocated with the value and is freed with it */
+} wxl_float;
+
+/* ---- constants ------------------------------------------------------------------------- */
+
+/* Exponent markers of the special values; every other exponent is a regular value. */
+#define WXL_FLOAT_EXP_ZERO (-INT64_C(9223372036854775807))    /* INT64_MIN + 1: +0 or -0 */
+#define WXL_FLOAT_EXP_NAN (-INT64_C(9223372036854775807) + 1) /* INT64_MIN + 2: NaN */
+#define WXL_FLOAT_EXP_INF (-INT64_C(9223372036854775807) + 2) /* INT64_MIN + 3: +-infinity */
+
+/* ---- lifetime -------------------------------------------------------------------------- */
+
+/**
+ * Creates a heap float holding +0.
+ * @param precision  Mantissa width in bits, 1 to WXL_FLOAT_MAX_PRECISION; anything else
+ *                   gives NULL.
+ * @return the new value with ceil(precision / 64) zeroed words; NULL for a bad precision or
+ *         when the heap is exhausted (nothing leaks).
+ * Ownership: the caller frees it with wxl_float_free.
+ */
+WXL_API wxl_float *wxl_float_alloc(uint32_t precision);
+
+/**
+ * Frees a value made by wxl_float_alloc, and its words when it owns them.
+ * @param f  The value; NULL does nothing. Never pass a record set up by wxl_float_init_buf.
+ * Ownership: f and its owned words are released.
+ */
+WXL_API void wxl_float_free(wxl_float *f);
+
+/**
+ * Sets up a caller-owned record over a caller buffer, holding +0.
+ * @param f          The record; NULL does nothing.
+ * @param precision  Mantissa width in bits, 1 to WXL_FLOAT_MAX_PRECISION.
+ * @param buf        Buffer of at least ceil(precision / 64) words; its first `count` words
+ *                   are zeroed. NULL gives a record without words.
+ * @param count      Number of words in buf.
+ * Ownership: record and buffer stay the caller's; the library never frees or grows them.
+ * @note Nothing is checked: a precision out of range or a buffer of fewer than
+ *       ceil(precision / 64) words gives a record that every operation refuses.
+ */
+WXL_API void wxl_float_init_buf(wxl_float *f, int32_t precision, uint64_t *buf, uint32_t count);
+
+/* ---- state ----------------------------------------------------------------------------- */
+
+/* Marker tests. Each takes the value (NULL gives false) and answers whether it is NaN,
+   infinite (either sign), zero (either sign) or regular (none of the three markers).
+   wxl_float_is_neg answers sign < 0, so also for -0 and -infinity. Ownership: none. */
+WXL_API bool wxl_float_is_nan(const wxl_float *f);
+WXL_API bool wxl_float_is_inf(const wxl_float *f);
+WXL_API bool wxl_float_is_zero(const wxl_float *f);
+WXL_API bool wxl_float_is_neg(const wxl_float *f);
+WXL_API bool wxl_float_is_regular(const wxl_float *f);
+
+/**
+ * Makes a value NaN with sign +1; the mantissa words are left as they are.
+ * @param f  The value; NULL does nothing.
+ * Ownership: none.
+ */
+WXL_API void wxl_float_set_nan(wxl_float *f);
+
+/**
+ * Makes a value infinite; the mantissa words are left as they are.
+ * @param f         The value; NULL does nothing.
+ * @param negative  true for -infinity.
+ * Ownership: none.
+ */
+WXL_API void wxl_float_set_inf(wxl_float *f, bool negative);
+
+/**
+ * Makes a value zero and clears all its mantissa words.
+ * @param f         The value; NULL does nothing.
+ * @param negative  true for -0.
+ * Ownership: none.
+ */
+WXL_API void wxl_float_set_zero(wxl_float *f, bool negative);
+
+/**
+ * Copies a value into another of any precision, rounding to nearest with ties to even when
+ * the destination is narrower (a carry may raise the exponent by one).
+ * @param dst  Destination; NULL gives false. Its precision is kept.
+ * @param src  Source; NULL gives false. It may be the same record as dst.
+ * @return true on success; false for a NULL argument, a record with too few words for its
+ *         precision, a regular source whose exponent lies beyond +-2^62, or when scratch
+ *         memory cannot be had (dst is then unspecified).
+ * Ownership: both stay the caller's.
+ */
+WXL_API bool wxl_float_copy(wxl_float *dst, const wxl_float *src);
+
+/* ---- text parsing ---------------------------------------------------------------------- */
+
+/* Both parsers read the same text: blanks (tab, line feed, carriage return, space), an
+   optional "+" or "-", in base 16 an optional "0x"/"0X" (only when a hexadecimal digit or
+   "." follows), then either "inf" or "nan" in any case (what follows is ignored) or digits
+   with an optional "." and fraction digits (at least one digit in all), then an optional
+   exponent: "e"/"E" and a signed decimal power of ten in base 10, "p"/"P" and a signed
+   decimal power of two in base 16. Characters after the number are not examined. Values of
+   2^32768 and more become infinite; values below 10^-9864 (base 10) or 2^-32767 (base 16)
+   become zero, as do exponents below the 64-bit range (those above it give infinity). */
+
+/**
+ * Parses a decimal or hexadecimal number into a float, correctly rounded to its precision
+ * (to nearest, ties to even), however many digits the text has.
+ * @param f     Destination; NULL gives false.
+ * @param text  NUL-terminated text; NULL gives false.
+ * @param base  10 or 16; anything else gives false.
+ * @return true for a number, an infinity or a NaN; false for a NULL argument, a bad base or
+ *         text that is not a number (f untouched), and when scratch memory cannot be had
+ *         (f unspecified).
+ * Ownership: f stays the caller's; scratch memory is freed before return.
+ */
+WXL_API bool wxl_float_from_str(wxl_float *f, const char *text, int32_t base);
+
+/**
+ * Parses a number straight into an IEEE 754 binary interchange pattern, correctly rounded
+ * (to nearest, ties to even, with subnormals): bits 0 to m-1 hold the trailing significand,
+ * bits m to m+w-1 the biased exponent and bit m+w the sign. NaN is the quiet NaN with the
+ * parsed sign.
+ * @param text        NUL-terminated text; NULL leaves the output all zero.
+ * @param base        10 or 16; anything else leaves the output all zero.
+ * @param exp_bits    Exponent width w, 1 to 31; anything else leaves the output all zero.
+ * @param mant_bits   Trailing-significand width m, at least 1.
+ * @param bias        Exponent bias (2^(w-1) - 1 for the standard formats).
+ * @param out         Output words of 32 bits, least significant first; NULL does nothing.
+ * @param word_count  Words in out; fewer than ceil((w + m + 1) / 32) leaves them all zero.
+ * Ownership: out stays the caller's; scratch memory is freed before return.
+ * @note Text that is not a number gives +0, like a zero: validate the syntax first when
+ *       the two must be told apart. When scratch memory cannot be had the result is +-0
+ *       for values below 1 and +-infinity otherwise.
+ */
+WXL_API void wxl_float_strtoieee_bin(const char *text, int32_t base, uint32_t exp_bits,
+                                     uint32_t mant_bits, int32_t bias, uint32_t *out,
+                                     uint32_t word_count);
+
+/**
+ * Parses decimal text into the nearest binary64 double (ties to even).
+ * @param text  NUL-terminated text in the grammar above, base 10; NULL gives 0.0.
+ * @return the double; +0.0 for text that is not a number.
+ * Ownership: none.
+ */
+WXL_API double wxl_float_strtod(const char *text);
+
+/* ---- formatting ------------------------------------------------------------------------ */
+
+/**
+ * Returns a buffer size that holds wxl_float_to_str output for any value of a precision.
+ * @param precision  Mantissa width in bits.
+ * @param base       10, or another base of at least 2 (16 for wxl_float_to_str).
+ * @return floor(precision * 302 / 1000) + 72 for base 10; floor(precision / k) + 72 with
+ *         k = floor(log2(base)) otherwise (72 for bases below 2).
+ * Ownership: none.
+ */
+WXL_API uint64_t wxl_float_str_bufsize(uint32_t precision, uint32_t base);
+
+/**
+ * Writes a float as text: "0.0", "-0.0", "inf", "ninf" or "nan" for the special values;
+ * in base 10 the shortest decimal that wxl_float_from_str reads back at the float's own
+ * precision to the same value ("1e-1", "-2.5e+0", "1.235e+2"); in base 16 the exact value
+ * ("1.999999999999ap-4", "1p+0").
+ * @param f     The value; NULL gives -1.
+ * @param buf   Destination; NULL gives -1.
+ * @param size  Bytes available in buf; 1 or less gives -1. wxl_float_str_bufsize tells a
+ *              size that always suffices.
+ * @param base  10 or 16; anything else gives -1.
+ * @return the length written without the NUL; -1 for a bad argument, a buffer too small, a
+ *         record with too few words for its precision, a base 10 value whose magnitude no
+ *         decimal text can reach (exponent beyond +-300000), or when scratch memory cannot
+ *         be had (the buffer contents are then unspecified).
+ * Ownership: buf stays the caller's; scratch memory is freed before return.
+ */
+WXL_API int32_t wxl_float_to_str(const wxl_float *f, char *buf, uint64_t size, int32_t base);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WEXLAN_BIGFLOAT_H */
