@@ -282,8 +282,10 @@ WXL_API int32_t wxl_unit_to_string(char *buffer, uint64_t size, wxl_unit unit);
  * @param size    Bytes available including the NUL; 0 gives -1. WXL_UNIT_STRING_MAX always
  *                suffices.
  * @param flags   WXL_UNIT_FLAG_SIMPLIFY, WXL_UNIT_FLAG_ASCII; other bits are ignored.
- * @param unit    The unit; count above 8, an exponent of 0, an identifier above 379 or a
- *                refused prefix gives -1.
+ * @param unit    The unit; count above 8, an exponent of 0 or outside -9..9, an identifier
+ *                above 379, a refused prefix or one beyond its table, or a prefix on
+ *                identifier 0 gives -1. Factors of identifier 0 without prefix stand for 1
+ *                and print nothing; a unit of such factors only prints "no_unit".
  * @return bytes written without the NUL, or -1 (the buffer is then unspecified).
  * @note With WXL_UNIT_FLAG_SIMPLIFY a unit whose reduction changes its size and that no
  *       named SI unit absorbs (k~m, m^5*m^5) prints unsimplified, so the text keeps the
