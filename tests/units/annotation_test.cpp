@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -268,6 +270,42 @@ TEST(type_annotation, null_text_and_outputs) {
     const wxl_type_annotation a = wxl_parse_type_annotation("uint:64, m", 10, nullptr, nullptr,
                                                             nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(a.bits, 64u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(type_annotation, random_texts_give_definite_flags) {
+    // Texts from grammar pieces and raw bytes, parsed from exact-size heap copies so that a
+    // read past the end trips the sanitizer.
+    const char *const pieces[] = {"uint", "sint",       "float",   "float_fix", "datetime", "bool",
+                                  ":",    ",",          " ",       "_16",       "q8",       "64",
+                                  "k~m",  "gps",        "m/s²",    "\xE2",      "(",        "_",
+                                  "q",    "4294967296", "no_unit", "$EUR",      "utf8"};
+    std::mt19937 rng(31337u);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 10);
+        for (int k = 0; k < n; ++k) {
+            if (rng() % 10 == 0)
+                text += static_cast<char>(rng() & 0xFF);
+            else
+                text += pieces[rng() % std::size(pieces)];
+        }
+        std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+        std::memcpy(copy.get(), text.data(), text.size());
+        bool ok = false, unit_ok = false, too_long = false;
+        wxl_unit unit{};
+        char unit_text[256];
+        uint8_t len = 0;
+        wxl_parse_type_annotation(copy.get(), static_cast<uint32_t>(text.size()), &ok, &unit_ok,
+                                  &too_long, &unit, unit_text, &len);
+        if (len > 0) { ASSERT_EQ(unit_text[len], '\0') << "seed 31337 index " << i; }
+        if (unit_ok && unit.count > 0) {
+            ASSERT_TRUE(wxl_unit_valid(unit)) << "seed 31337 index " << i;
+        }
+    }
 }
 
 } // namespace
