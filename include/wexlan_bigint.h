@@ -270,28 +270,161 @@ WXL_API int32_t wxl_int_to_str(const wxl_int *v, char *buf, uint64_t size, uint3
 
 /* ---- fixed-width conversions ----------------------------------------------------------- */
 
-/* wxl_int_from_<type>(v, x): sets v to x exactly. v NULL gives false. v is set to zero
-   first; any x other than 0 needs room for two limbs, so a caller buffer of fewer limbs
-   fails (false, v zero). Ownership: v stays the caller's; its limbs may grow. */
+/**
+ * Sets a big integer to a uint64_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_uint64(wxl_int *v, uint64_t x);
+
+/**
+ * Sets a big integer to a int64_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_int64(wxl_int *v, int64_t x);
+
+/**
+ * Sets a big integer to a uint32_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_uint32(wxl_int *v, uint32_t x);
+
+/**
+ * Sets a big integer to a int32_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_int32(wxl_int *v, int32_t x);
+
+/**
+ * Sets a big integer to a uint16_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_uint16(wxl_int *v, uint16_t x);
+
+/**
+ * Sets a big integer to a int16_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_int16(wxl_int *v, int16_t x);
+
+/**
+ * Sets a big integer to a uint8_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_uint8(wxl_int *v, uint8_t x);
+
+/**
+ * Sets a big integer to a int8_t value exactly.
+ * @param v  Destination, set to zero first; NULL gives false. Any x other than 0 needs room
+ *           for two limbs, so a caller buffer of fewer limbs gives false (v zero).
+ * @param x  The value.
+ * @return true on success; false for NULL or when v cannot grow (v zero).
+ * Ownership: v stays the caller's; its limbs may grow on the heap.
+ */
 WXL_API bool wxl_int_from_int8(wxl_int *v, int8_t x);
 
-/* wxl_int_to_<type>(v, out): stores v in *out when the type can represent it. Returns false,
-   leaving *out unwritten, when v or out is NULL or v is out of range. The unsigned forms
-   also refuse any value with the sign flag set, even a zero. Ownership: none. */
+/**
+ * Reads a big integer as a uint64_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in 0 to 18446744073709551615;
+ *         false when it does not, or when the sign flag is set (even on a zero).
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_uint64(const wxl_int *v, uint64_t *out);
+
+/**
+ * Reads a big integer as a int64_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in -9223372036854775808 to 9223372036854775807; false when it
+ *         does not.
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_int64(const wxl_int *v, int64_t *out);
+
+/**
+ * Reads a big integer as a uint32_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in 0 to 4294967295;
+ *         false when it does not, or when the sign flag is set (even on a zero).
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_uint32(const wxl_int *v, uint32_t *out);
+
+/**
+ * Reads a big integer as a int32_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in -2147483648 to 2147483647; false when it does not.
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_int32(const wxl_int *v, int32_t *out);
+
+/**
+ * Reads a big integer as a uint16_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in 0 to 65535;
+ *         false when it does not, or when the sign flag is set (even on a zero).
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_uint16(const wxl_int *v, uint16_t *out);
+
+/**
+ * Reads a big integer as a int16_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in -32768 to 32767; false when it does not.
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_int16(const wxl_int *v, int16_t *out);
+
+/**
+ * Reads a big integer as a uint8_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in 0 to 255;
+ *         false when it does not, or when the sign flag is set (even on a zero).
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_uint8(const wxl_int *v, uint8_t *out);
+
+/**
+ * Reads a big integer as a int8_t.
+ * @param v    The value; NULL gives false. Zero limbs at the top are ignored.
+ * @param out  Receives the value; NULL gives false. Left unwritten on failure.
+ * @return true when v lies in -128 to 127; false when it does not.
+ * Ownership: none.
+ */
 WXL_API bool wxl_int_to_int8(const wxl_int *v, int8_t *out);
 
 #ifdef __cplusplus
