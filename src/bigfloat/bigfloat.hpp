@@ -123,33 +123,44 @@ class scratch_words {
 
 // ---- text ---------------------------------------------------------------------------------
 
-// A parsed number text: the outcome of the grammar shared by the two parsers.
+// A scanned number text: the outcome of the grammar shared by the two parsers.
 struct number_text {
     enum kind_t : std::uint8_t { not_a_number, zero, infinite, nan, finite };
-    kind_t kind               = not_a_number;
-    bool negative             = false;
-    std::uint32_t base        = 10;
-    const char *digits        = nullptr; // first significant digit (may be followed by "." inside)
-    const char *digits_end    = nullptr; // one past the last significant digit
-    std::uint64_t digit_count = 0;       // significant digits, leading and trailing zeros dropped
-    // The value is the significant digits read as an integer times base^scale (base 10) or
-    // times 2^scale (base 16, scale in bits).
-    std::int64_t scale = 0;
+    kind_t kind        = not_a_number;
+    bool negative      = false;
+    std::uint32_t base = 10;
+    // Significant digits: from the first non-zero digit to the last non-zero one, with a
+    // "." possibly among them. sig_count of them; the value is their integer times
+    // base^scale (base 10) or times 2^scale (base 16, scale in bits).
+    const char *sig_begin   = nullptr;
+    std::uint64_t sig_count = 0;
+    std::int64_t scale      = 0; // clamped to +-2^62, far beyond every finite result
+    // Base 10 only: the first up to 19 digits from the first non-zero one (trailing zeros
+    // included) as w, with the value w * 10^q19 exactly when !truncated, and strictly
+    // between w * 10^q19 and (w + 1) * 10^q19 otherwise.
+    std::uint64_t w19 = 0;
+    std::int64_t q19  = 0;
+    bool truncated    = false;
 };
-// Reads the grammar; never fails on characters past the number. A 64-bit exponent overflow
-// gives kind zero or infinite directly.
+// Reads the grammar from text; characters after the number are not examined. An exponent
+// beyond the 64-bit range gives kind zero or infinite directly.
 number_text scan_number(const char *text, std::uint32_t base) noexcept;
 
-// Reference (big-integer) conversions, exact for any input; the public functions try the
-// fast paths first. from_str_reference: false only on memory exhaustion (f unspecified);
-// t.kind must be finite.
-bool from_str_reference(wxl_float &f, const number_text &t) noexcept;
-// Writes an IEEE pattern for a scanned text (kind finite, zero, infinite or nan); out has
-// word_count >= ceil((w + m + 1) / 32) words, all zero on entry.
-void to_ieee_reference(const number_text &t, std::uint32_t w, std::uint32_t m, std::int32_t bias,
-                       std::uint32_t *out, std::uint32_t word_count) noexcept;
-// binary64 fast paths for a scanned finite text: true with *bits set when they decide.
-bool parse_binary64_fast(const number_text &t, std::uint64_t &bits) noexcept;
+// Stores a scanned text (any kind but not_a_number) into f, correctly rounded, with exact
+// big-integer arithmetic. false only on memory exhaustion (f unspecified then). f usable.
+bool from_text_reference(wxl_float &f, const number_text &t) noexcept;
+// Writes the IEEE pattern of a scanned text (any kind but not_a_number) with exact
+// arithmetic: w 1..31, m >= 1, out of ceil((w + m + 1) / 32) words or more, all zero on
+// entry.
+void ieee_from_text_reference(const number_text &t, std::uint32_t w, std::uint32_t m,
+                              std::int32_t bias, std::uint32_t *out) noexcept;
+// The binary64 fast paths for a scanned finite base-10 text: true with bits set when they
+// decide (always to the pattern the reference gives), false to fall back.
+bool binary64_from_text_fast(const number_text &t, std::uint64_t &bits) noexcept;
+// The public paths: the fast ones where they apply, else the reference.
+bool from_text(wxl_float &f, const number_text &t) noexcept;
+void ieee_from_text(const number_text &t, std::uint32_t w, std::uint32_t m, std::int32_t bias,
+                    std::uint32_t *out) noexcept;
 
 // Base-10 shortest formatting: the reference (round-trip parses) and the fast path for
 // precisions up to 53 (false when it cannot decide; the caller then runs the reference).

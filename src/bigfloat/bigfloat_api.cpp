@@ -69,3 +69,32 @@ extern "C" WXL_API void wxl_float_set_zero(wxl_float *f, bool negative) noexcept
 extern "C" WXL_API bool wxl_float_copy(wxl_float *dst, const wxl_float *src) noexcept {
     return dst != nullptr && src != nullptr && copy(*dst, *src);
 }
+
+extern "C" WXL_API bool wxl_float_from_str(wxl_float *f, const char *text, int32_t base) noexcept {
+    if (f == nullptr || text == nullptr || (base != 10 && base != 16) || !usable(*f)) return false;
+    const number_text t = scan_number(text, static_cast<std::uint32_t>(base));
+    if (t.kind == number_text::not_a_number) return false;
+    return from_text(*f, t);
+}
+
+extern "C" WXL_API void wxl_float_strtoieee_bin(const char *text, int32_t base, uint32_t exp_bits,
+                                                uint32_t mant_bits, int32_t bias, uint32_t *out,
+                                                uint32_t word_count) noexcept {
+    if (out == nullptr || word_count == 0) return;
+    std::memset(out, 0, std::size_t{word_count} * sizeof(std::uint32_t));
+    if (text == nullptr || (base != 10 && base != 16) || exp_bits < 1 || exp_bits > 31 ||
+        mant_bits < 1 || std::uint64_t{32} * word_count < std::uint64_t{exp_bits} + mant_bits + 1)
+        return;
+    const number_text t = scan_number(text, static_cast<std::uint32_t>(base));
+    if (t.kind == number_text::not_a_number) return;
+    ieee_from_text(t, exp_bits, mant_bits, bias, out);
+}
+
+extern "C" WXL_API double wxl_float_strtod(const char *text) noexcept {
+    std::uint32_t words[2];
+    wxl_float_strtoieee_bin(text, 10, 11, 52, 1023, words, 2);
+    const std::uint64_t bits = (std::uint64_t{words[1]} << 32) | words[0];
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
