@@ -203,6 +203,142 @@ WXL_API uint64_t wxl_float_str_bufsize(uint32_t precision, uint32_t base);
  */
 WXL_API int32_t wxl_float_to_str(const wxl_float *f, char *buf, uint64_t size, int32_t base);
 
+/* ---- IEEE 754 binary interchange ------------------------------------------------------- */
+
+/* Patterns are 32-bit words, least significant first (on a little-endian machine the bytes
+   of the native integer): bits 0 to m-1 hold the trailing significand, bits m to m+w-1 the
+   biased exponent, bit m+w the sign. binary16, 32, 64, 128 and 256 have (w, m, bias) =
+   (5, 10, 15), (8, 23, 127), (11, 52, 1023), (15, 112, 16383) and (19, 236, 262143).
+   Encoding rounds once, to nearest with ties to even, with subnormals; values beyond the
+   largest finite give infinity. NaN encodes as the quiet NaN with no payload and the float's
+   sign; a NaN pattern decodes to NaN with sign +1. */
+
+/**
+ * Encodes a float into a binary interchange layout of any widths.
+ * @param f           The value; NULL, or a regular value in a record with too few words for
+ *                    its precision, leaves the pattern +0.
+ * @param exp_bits    Exponent width w, 0 to 31; above 31 leaves the pattern +0.
+ * @param mant_bits   Trailing-significand width m.
+ * @param bias        Exponent bias (2^(w-1) - 1 in the standard formats).
+ * @param out         Output words; NULL does nothing.
+ * @param word_count  Words in out, all cleared first; fewer than ceil((w + m + 1) / 32)
+ *                    leaves the pattern +0; 0 does nothing.
+ * Ownership: out stays the caller's; nothing is allocated.
+ */
+WXL_API void wxl_float_to_ieee_bin(const wxl_float *f, uint32_t exp_bits, uint32_t mant_bits,
+                                   int32_t bias, uint32_t *out, uint32_t word_count);
+
+/**
+ * Decodes a binary interchange pattern of any widths into a float, rounded to the float's
+ * precision (to nearest, ties to even); subnormal patterns give normalised floats.
+ * @param f           Destination; NULL, or a record with too few words, gives false.
+ * @param exp_bits    Exponent width w, 0 to 31; above 31 gives false.
+ * @param mant_bits   Trailing-significand width m.
+ * @param bias        Exponent bias.
+ * @param in          Input words; NULL gives false.
+ * @param word_count  Words in in; fewer than ceil((w + m + 1) / 32) gives false.
+ * @return true on success; false for the refusals above (f untouched).
+ * Ownership: both stay the caller's; nothing is allocated.
+ */
+WXL_API bool wxl_float_from_ieee_bin(wxl_float *f, uint32_t exp_bits, uint32_t mant_bits,
+                                     int32_t bias, const uint32_t *in, uint32_t word_count);
+
+/* The standard formats. Encoders: f as for wxl_float_to_ieee_bin (NULL writes +0); out is the
+   pattern, or its 4 or 8 words, and NULL does nothing. Decoders: f as for
+   wxl_float_from_ieee_bin; the pattern, or its 4 or 8 words (NULL gives false); true on
+   success, false for a refused record (f untouched). Ownership: none; nothing is
+   allocated. */
+WXL_API void wxl_float_to_bin16(const wxl_float *f, uint16_t *out);
+WXL_API void wxl_float_to_bin32(const wxl_float *f, uint32_t *out);
+WXL_API void wxl_float_to_bin64(const wxl_float *f, uint64_t *out);
+WXL_API void wxl_float_to_bin128(const wxl_float *f, uint32_t out[4]);
+WXL_API void wxl_float_to_bin256(const wxl_float *f, uint32_t out[8]);
+WXL_API bool wxl_float_from_bin16(wxl_float *f, uint16_t pattern);
+WXL_API bool wxl_float_from_bin32(wxl_float *f, uint32_t pattern);
+WXL_API bool wxl_float_from_bin64(wxl_float *f, uint64_t pattern);
+WXL_API bool wxl_float_from_bin128(wxl_float *f, const uint32_t in[4]);
+WXL_API bool wxl_float_from_bin256(wxl_float *f, const uint32_t in[8]);
+
+/**
+ * Loads a double, rounded to the float's precision (exact from 53 bits up).
+ * @param f  Destination; NULL, or a record with too few words, gives false.
+ * @param x  Any double; NaN gives NaN with sign +1 and -0.0 gives -0.
+ * @return true on success; false for a refused record (f untouched).
+ * Ownership: none.
+ */
+WXL_API bool wxl_float_from_double(wxl_float *f, double x);
+
+/**
+ * Loads a float: widens it to a double (exactly) and calls wxl_float_from_double.
+ * @param f  Destination; NULL, or a record with too few words, gives false.
+ * @param x  Any float.
+ * @return true on success; false for a refused record (f untouched).
+ * Ownership: none.
+ */
+WXL_API bool wxl_float_from_float(wxl_float *f, float x);
+
+/**
+ * Converts to the nearest double (binary64 encoding, ties to even).
+ * @param f    The value; NULL, or a regular value in a record with too few words, gives
+ *             false.
+ * @param out  Destination; NULL gives false.
+ * @return true on success; false for the refusals above (out untouched).
+ * Ownership: none.
+ */
+WXL_API bool wxl_float_to_double(const wxl_float *f, double *out);
+
+/**
+ * Converts to a float through a double: binary64 encoding, then the platform's double to
+ * float conversion.
+ * @param f    The value; NULL, or a regular value in a record with too few words, gives
+ *             false.
+ * @param out  Destination; NULL gives false.
+ * @return true on success; false for the refusals above (out untouched).
+ * Ownership: none.
+ * @note Rounding twice can differ in the last bit from wxl_float_to_bin32, which rounds once.
+ */
+WXL_API bool wxl_float_to_float(const wxl_float *f, float *out);
+
+/* ---- fixed point ----------------------------------------------------------------------- */
+
+/* A fixed-point value of width W with F fraction bits is the W-bit two's-complement integer
+   n standing for n / 2^F (F may exceed W). A float converts to n by rounding value * 2^F to
+   nearest, ties to even; it is in range when the rounded magnitude is below 2^(W-1)
+   (positive) or at most 2^(W-1) (negative). Zero, NaN and infinity convert to 0 and are
+   always in range. The 128- and 256-bit forms are 4 or 8 words, least significant first. */
+
+/* Float to fixed point, saturating: out of range gives 2^(W-1) - 1 for positive values and
+   -2^(W-1) for negative ones. f: NULL, or a regular value in a record with too few words,
+   gives 0. frac_bits: F. out (128 and 256 bits): NULL writes nothing. Ownership: none;
+   nothing is allocated. */
+WXL_API int16_t wxl_float_to_fix16(const wxl_float *f, uint32_t frac_bits);
+WXL_API int32_t wxl_float_to_fix32(const wxl_float *f, uint32_t frac_bits);
+WXL_API int64_t wxl_float_to_fix64(const wxl_float *f, uint32_t frac_bits);
+WXL_API void wxl_float_to_fix128(const wxl_float *f, uint32_t frac_bits, uint32_t out[4]);
+WXL_API void wxl_float_to_fix256(const wxl_float *f, uint32_t frac_bits, uint32_t out[8]);
+
+/* Fixed point to float, rounded to the float's precision (to nearest, ties to even); -2^(W-1)
+   converts exactly and 0 gives +0. f: NULL, or a record with too few words, gives false.
+   in (128 and 256 bits): NULL gives false. Returns true on success, false for the refusals
+   (f untouched). Ownership: none; nothing is allocated. */
+WXL_API bool wxl_float_from_fix16(wxl_float *f, int16_t n, uint32_t frac_bits);
+WXL_API bool wxl_float_from_fix32(wxl_float *f, int32_t n, uint32_t frac_bits);
+WXL_API bool wxl_float_from_fix64(wxl_float *f, int64_t n, uint32_t frac_bits);
+WXL_API bool wxl_float_from_fix128(wxl_float *f, const uint32_t in[4], uint32_t frac_bits);
+WXL_API bool wxl_float_from_fix256(wxl_float *f, const uint32_t in[8], uint32_t frac_bits);
+
+/**
+ * Tells whether a float converts to a fixed-point value without saturating.
+ * @param f          The value; NULL, a special value or a record with too few words gives
+ *                   true.
+ * @param width      W in bits; below 1 only values that round to 0 are in range, and a
+ *                   magnitude of more than 32768 bits never is.
+ * @param frac_bits  F.
+ * @return true when value * 2^F rounds to a W-bit two's-complement integer.
+ * Ownership: none; nothing is allocated.
+ */
+WXL_API bool wxl_float_fix_in_range(const wxl_float *f, int32_t width, uint32_t frac_bits);
+
 #ifdef __cplusplus
 }
 #endif
