@@ -173,11 +173,11 @@ TEST(int_cmp, matches_gmp_sign_and_magnitude) {
     mpz za, zb;
     for (int i = 0; i < 600; ++i) {
         DIFF_TRACE(i);
-        const std::uint32_t na = random_count(rng, 64);
+        const std::uint32_t na = random_count(rng);
         random_int(rng, a.get(), na);
         switch (i % 4) {
         case 0:
-            random_int(rng, b.get(), random_count(rng, 64));
+            random_int(rng, b.get(), random_count(rng));
             break;
         case 1:
             wxl_int_copy(b.get(), a.get());
