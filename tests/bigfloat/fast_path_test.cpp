@@ -1,0 +1,18 @@
+// Fast paths equal the reference paths: 10^5 generated inputs per check.
+#include "fast_path_cases.hpp"
+
+namespace {
+
+constexpr std::uint64_t seed  = 7001;
+constexpr std::uint64_t count = 100000;
+
+TEST(fast_path, binary64_parse_equals_reference) {
+    const std::uint64_t decided = fast_path_cases::check_binary64_parse(seed, count);
+    EXPECT_GT(decided, count * 95 / 100); // the fast path must actually carry the load
+}
+
+TEST(fast_path, precision53_parse_equals_reference) {
+    fast_path_cases::check_precision53_parse(seed + 1, count);
+}
+
+} // namespace
