@@ -1,7 +1,8 @@
-// Date <-> day-count conversion after the era decomposition of H. Hinnant, "chrono-Compatible
-// Low-Level Date Algorithms" (2013): years are counted from March so that the leap day ends
-// the year, and a 400-year era always has 146097 days. Easter follows the anonymous
-// Gregorian algorithm (Meeus, "Astronomical Algorithms", ch. 8; Jones/Butcher).
+// The general date <-> day-count conversions, for any 64-bit input, after the era
+// decomposition of H. Hinnant, "chrono-Compatible Low-Level Date Algorithms" (2013): years
+// are counted from March so that the leap day ends the year, and a 400-year era always has
+// 146097 days. The fast paths for the usual years are inline in calendar.hpp. Easter follows the
+// anonymous Gregorian algorithm (Meeus, "Astronomical Algorithms", ch. 8; Jones/Butcher).
 #include "time/calendar.hpp"
 
 namespace wxl::time {
@@ -18,32 +19,11 @@ constexpr std::int64_t march_month_days(std::int64_t mp) noexcept {
 static_assert(march_month_days(0) == 0 && march_month_days(10) == 306 &&
               march_month_days(11) == 337);
 
-// Fast path of date_to_mjd: for |year| below 2^39 and months 1..12 the arithmetic runs in
-// unsigned 64 bits on years shifted by a whole number of eras, so that every division is an
-// unsigned division by a constant and nothing can overflow.
-constexpr std::int64_t fast_year_limit = std::int64_t{1} << 39;
-constexpr std::uint64_t fast_eras      = std::uint64_t{1} << 31;
-constexpr std::uint64_t fast_year_bias = 400 * fast_eras; // > fast_year_limit
-constexpr std::uint64_t fast_day_bias  = era_days * fast_eras;
-static_assert(fast_year_bias > static_cast<std::uint64_t>(fast_year_limit));
-// 365.25 * (2 * bias) stays far below 2^64.
-static_assert(366 * 2 * fast_year_bias < (std::uint64_t{1} << 62));
-
-constexpr bool fast_year(std::int64_t year) noexcept {
-    return static_cast<std::uint64_t>(year) + static_cast<std::uint64_t>(fast_year_limit) <
-           2 * static_cast<std::uint64_t>(fast_year_limit);
+inline bool leap_year_of(std::int64_t year_mod_400) noexcept {
+    return year_mod_400 % 4 == 0 && (year_mod_400 % 100 != 0 || year_mod_400 % 400 == 0);
 }
 
-// MJD of day 0 of a month 1..12 (the day before its first) of a year with fast_year(year).
-inline std::int64_t fast_month_base(std::int64_t year, std::uint64_t month) noexcept {
-    const std::uint64_t is_jan_feb = month < 3;
-    const std::uint64_t y          = static_cast<std::uint64_t>(year) + fast_year_bias - is_jan_feb;
-    const std::uint64_t mp         = is_jan_feb ? month + 9 : month - 3;
-    const std::uint64_t days =
-        365 * y + y / 4 - y / 100 + y / 400 +
-        static_cast<std::uint64_t>(march_month_days(static_cast<std::int64_t>(mp)));
-    return static_cast<std::int64_t>(days - fast_day_bias) + march_0000_mjd - 1;
-}
+} // namespace
 
 // General path: any year, any month but INT64_MIN. The March-based year and the era are
 // checked or exact; the era's day count is combined with the day in 128 bits, so the result
@@ -65,32 +45,7 @@ std::int64_t general_to_mjd(std::int64_t year, std::int64_t month, std::int64_t 
     return static_cast<std::int64_t>(mjd);
 }
 
-inline bool leap_year_of(std::int64_t year_mod_400) noexcept {
-    return year_mod_400 % 4 == 0 && (year_mod_400 % 100 != 0 || year_mod_400 % 400 == 0);
-}
-
-} // namespace
-
-std::int64_t date_to_mjd(std::int64_t year, std::int64_t month, std::int64_t day) noexcept {
-    const std::uint64_t mo = static_cast<std::uint64_t>(month) - 1;
-    if (mo < 12 && fast_year(year)) [[likely]] {
-        std::int64_t mjd;
-        if (__builtin_add_overflow(fast_month_base(year, mo + 1), day, &mjd)) return invalid;
-        return mjd;
-    }
-    return general_to_mjd(year, month, day);
-}
-
-std::int64_t date_to_mjd_fast(std::int64_t year, std::int64_t month, std::int64_t day) noexcept {
-    const std::uint64_t mo = static_cast<std::uint64_t>(month) - 1;
-    if (mo < 12 && fast_year(year)) [[likely]] {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(fast_month_base(year, mo + 1)) +
-                                         static_cast<std::uint64_t>(day));
-    }
-    return general_to_mjd(year, month, day);
-}
-
-bool date_from_mjd(wxl_gregorian_date &out, std::int64_t mjd) noexcept {
+bool general_from_mjd(wxl_gregorian_date &out, std::int64_t mjd) noexcept {
     if (mjd < mjd_min || mjd > mjd_max) return false;
     const std::int64_t z    = mjd - march_0000_mjd; // days since 0000-03-01; cannot overflow here
     const std::int64_t era  = floor_div(z, era_days);
@@ -111,7 +66,7 @@ bool date_from_mjd(wxl_gregorian_date &out, std::int64_t mjd) noexcept {
     return true;
 }
 
-bool normalize(wxl_gregorian_date &date, std::int64_t &mjd) noexcept {
+bool general_normalize(wxl_gregorian_date &date, std::int64_t &mjd) noexcept {
     const std::int64_t m = date_to_mjd(date.year, date.month, date.day);
     wxl_gregorian_date tmp;
     if (m == invalid || !date_from_mjd(tmp, m)) return false;

@@ -36,43 +36,67 @@ bool summer_time_switch(std::int64_t year, std::int64_t month, std::int64_t &tai
 } // namespace
 
 void split_seconds(wxl_datetime &dt, std::int64_t epoch_mjd, std::int64_t seconds) noexcept {
-    const std::int64_t r   = floor_mod(seconds, seconds_per_day);
-    const std::int64_t mjd = floor_div(seconds, seconds_per_day) + epoch_mjd; // |.| < 2^47
-    wxl_gregorian_date d;
-    date_from_mjd(d, mjd); // always in range
-    dt.year        = d.year;
-    dt.month       = d.month;
-    dt.day         = d.day;
-    dt.is_leap     = d.is_leap;
-    dt.day_of_week = d.day_of_week;
-    dt.day_of_year = d.day_of_year;
-    dt.hour        = r / 3600;
-    dt.minute      = r / 60 % 60;
-    dt.second      = r % 60;
-    dt.mjd         = mjd;
-    // 1/100000 day, rounded to nearest with halves up.
-    const std::int64_t scaled = r * 100000;
-    dt.submjd = scaled / seconds_per_day + (scaled % seconds_per_day >= seconds_per_day / 2);
+    const std::int64_t days = floor_div(seconds, seconds_per_day);
+    const auto r = static_cast<std::uint32_t>(seconds - days * seconds_per_day); // 0..86399
+    const std::int64_t mjd = days + epoch_mjd; // |days| < 2^47, never overflows
+    if (mjd >= fast::mjd_min && mjd <= fast::mjd_max) [[likely]] {
+        fast::from_mjd(dt, mjd); // straight into the record
+    } else {
+        wxl_gregorian_date d;
+        general_from_mjd(d, mjd); // always in range
+        dt.year        = d.year;
+        dt.month       = d.month;
+        dt.day         = d.day;
+        dt.is_leap     = d.is_leap;
+        dt.day_of_week = d.day_of_week;
+        dt.day_of_year = d.day_of_year;
+    }
+    dt.hour   = r / 3600;
+    dt.minute = r / 60 % 60;
+    dt.second = r % 60;
+    dt.mjd    = mjd;
+    // r * 100000 / 86400 = r * 125 / 108, rounded to nearest with halves up.
+    dt.submjd = (r * 125 + 54) / 108;
 }
 
 std::int64_t datetime_to_seconds(wxl_datetime &dt, std::int64_t epoch_mjd) noexcept {
-    wxl_gregorian_date d{};
-    d.year  = dt.year;
-    d.month = dt.month;
-    d.day   = dt.day;
-    std::int64_t mjd, seconds;
-    // A date that cannot be normalised lies so far out that its seconds overflow anyway.
-    if (!normalize(d, mjd)) return invalid;
-    const __int128 total = (static_cast<__int128>(mjd) - epoch_mjd) * seconds_per_day +
-                           static_cast<__int128>(dt.hour) * 3600 +
-                           static_cast<__int128>(dt.minute) * 60 + dt.second;
-    if (!narrow(total, seconds)) return invalid;
-    dt.year        = d.year;
-    dt.month       = d.month;
-    dt.day         = d.day;
-    dt.is_leap     = d.is_leap;
-    dt.day_of_week = d.day_of_week;
-    dt.day_of_year = d.day_of_year;
+    // The date is worked on in scalars, not in a record: the usual date is in range already
+    // and is committed field by field without a round trip through memory.
+    std::int64_t year = dt.year, month = dt.month, day = dt.day, mjd, seconds;
+    std::int32_t is_leap, day_of_week, day_of_year;
+    if (!derive_in_range(year, month, day, mjd, is_leap, day_of_week, day_of_year)) {
+        wxl_gregorian_date d{};
+        d.year  = year;
+        d.month = month;
+        d.day   = day;
+        // A date that cannot be normalised lies so far out that its seconds overflow anyway.
+        if (!general_normalize(d, mjd)) return invalid;
+        year        = d.year;
+        month       = d.month;
+        day         = d.day;
+        is_leap     = d.is_leap;
+        day_of_week = d.day_of_week;
+        day_of_year = d.day_of_year;
+    }
+    const std::uint64_t small = std::uint64_t{1} << 31;
+    if (static_cast<std::uint64_t>(mjd - fast::mjd_min) < small &&
+        static_cast<std::uint64_t>(dt.hour) < small &&
+        static_cast<std::uint64_t>(dt.minute) < small &&
+        static_cast<std::uint64_t>(dt.second) < small) [[likely]] {
+        // Every term stays below 2^50: no overflow is possible.
+        seconds = (mjd - epoch_mjd) * seconds_per_day + dt.hour * 3600 + dt.minute * 60 + dt.second;
+    } else {
+        const __int128 total = (static_cast<__int128>(mjd) - epoch_mjd) * seconds_per_day +
+                               static_cast<__int128>(dt.hour) * 3600 +
+                               static_cast<__int128>(dt.minute) * 60 + dt.second;
+        if (!narrow(total, seconds)) return invalid;
+    }
+    dt.year        = year;
+    dt.month       = month;
+    dt.day         = day;
+    dt.is_leap     = is_leap;
+    dt.day_of_week = day_of_week;
+    dt.day_of_year = day_of_year;
     dt.mjd         = mjd;
     return seconds;
 }

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
+#include "time/calendar.hpp"
 #include "wexlan_time.h"
 
 namespace {
@@ -190,6 +192,42 @@ TEST(gregorian_date_diff, from_mjd_is_exact_at_the_extremes) {
                         << g.day_of_year << " l" << g.is_leap;
         const int64_t back = wxl_gregorian_date_to_mjd(&g);
         ASSERT_EQ(back, mjd) << "round trip";
+    }
+}
+
+// ---- the fast paths against the general ones ------------------------------------------------
+
+namespace wt = wxl::time;
+
+TEST(gregorian_date_diff, fast_paths_match_the_general_paths) {
+    std::mt19937_64 rng(seed + 3);
+    auto near = [&rng](int64_t edge) { return edge + static_cast<int64_t>(rng() % 4001) - 2000; };
+    for (int i = 0; i < 1000000; ++i) {
+        // MJD to date, across and around the fast window.
+        const int64_t mjd =
+            i % 4 == 0 ? near(wt::fast::mjd_min)
+            : i % 4 == 1
+                ? near(wt::fast::mjd_max)
+                : wt::fast::mjd_min +
+                      static_cast<int64_t>(rng() % (wt::fast::mjd_max - wt::fast::mjd_min + 1));
+        wxl_gregorian_date quick{}, slow{};
+        ASSERT_TRUE(wt::date_from_mjd(quick, mjd));
+        ASSERT_TRUE(wt::general_from_mjd(slow, mjd));
+        ASSERT_EQ(0, memcmp(&quick, &slow, sizeof quick)) << "seed " << seed + 3 << " mjd " << mjd;
+
+        // Date to MJD and normalisation, around the fast window's years.
+        const int64_t y = i % 4 == 0   ? near(wt::fast::year_min)
+                          : i % 4 == 1 ? near(wt::fast::year_max)
+                                       : static_cast<int64_t>(rng() % 2800001) - 1400000;
+        const int64_t m = static_cast<int64_t>(rng() % 14);
+        const int64_t d = static_cast<int64_t>(rng() % 34) - 1;
+        ASSERT_EQ(wt::date_to_mjd(y, m, d), wt::general_to_mjd(y, m, d))
+            << y << '/' << m << '/' << d;
+        wxl_gregorian_date a = make(y, m, d), b = a;
+        int64_t ma = 0, mb = 0;
+        ASSERT_EQ(wt::normalize(a, ma), wt::general_normalize(b, mb));
+        ASSERT_EQ(ma, mb);
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof a)) << y << '/' << m << '/' << d;
     }
 }
 
