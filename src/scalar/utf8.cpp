@@ -74,29 +74,82 @@ inline std::uint64_t load64(const unsigned char *p) noexcept {
 
 } // namespace
 
-bool validate_utf8(const unsigned char *data, std::size_t len) noexcept {
-    // `state` keeps the whole row last loaded; its low six bits are the current state. The
-    // mask folds into the shift (x86 shifts use the count modulo 64), so the dependency
-    // chain is one shift per byte.
-    std::size_t pos     = 0;
+namespace {
+
+// One run of the DFA over [pos, end). `state` keeps the whole row last loaded; its low six
+// bits are the current state. The mask folds into the shift (x86 shifts use the count
+// modulo 64), so the dependency chain is one shift per byte.
+struct dfa_stream {
+    const unsigned char *pos;
+    const unsigned char *end;
     std::uint64_t state = s_accept;
-    while (pos < len) {
-        // Between sequences, skip ASCII 32 bytes at a time, then 8.
-        if ((state & 63) == s_accept) {
-            while (len - pos >= 32) {
-                std::uint64_t any = load64(data + pos) | load64(data + pos + 8) |
-                                    load64(data + pos + 16) | load64(data + pos + 24);
-                if (any & high_bits) break;
-                pos += 32;
-            }
-            while (len - pos >= 8 && (load64(data + pos) & high_bits) == 0) pos += 8;
+
+    bool at_boundary() const noexcept { return (state & 63) == s_accept; }
+    bool rejected() const noexcept { return (state & 63) == s_reject; }
+
+    // Between sequences, skips ASCII 32 bytes at a time, then 8.
+    void skip_ascii() noexcept {
+        while (end - pos >= 32) {
+            std::uint64_t any = load64(pos) | load64(pos + 8) | load64(pos + 16) | load64(pos + 24);
+            if (any & high_bits) break;
+            pos += 32;
         }
-        // Then run the DFA over the next 16 bytes or up to the end.
-        std::size_t stop = len - pos > 16 ? pos + 16 : len;
-        for (; pos < stop; ++pos) state = dfa_rows[data[pos]] >> (state & 63);
-        if ((state & 63) == s_reject) return false;
+        while (end - pos >= 8 && (load64(pos) & high_bits) == 0) pos += 8;
     }
-    return (state & 63) == s_accept;
+
+    void step(std::size_t n) noexcept {
+        for (std::size_t i = 0; i < n; ++i) state = dfa_rows[pos[i]] >> (state & 63);
+        pos += n;
+    }
+
+    // Runs to the end; true when it ends between sequences.
+    bool finish() noexcept {
+        while (pos < end) {
+            if (at_boundary()) skip_ascii();
+            std::size_t n = end - pos > 16 ? 16 : static_cast<std::size_t>(end - pos);
+            step(n);
+            if (rejected()) return false;
+        }
+        return at_boundary();
+    }
+};
+
+inline bool is_continuation(unsigned char b) noexcept {
+    return b >= 0x80 && b <= 0xBF;
+}
+
+} // namespace
+
+bool validate_utf8(const unsigned char *data, std::size_t len) noexcept {
+    if (len < 64) return dfa_stream{data, data + len}.finish();
+    // Two halves run interleaved, so that two independent shift chains share the core. The
+    // split falls on a byte that is no continuation byte: no well-formed sequence spans it,
+    // and a sequence cut there fails the first half (it must end between sequences) just as
+    // the whole text would fail at that byte. Four continuation bytes in a row before the
+    // middle are ill-formed anyway.
+    std::size_t split = len / 2;
+    for (int back = 0; is_continuation(data[split]); ++back) {
+        if (back == 3) return false;
+        --split;
+    }
+    dfa_stream a{data, data + split}, b{data + split, data + len};
+    while (a.pos < a.end && b.pos < b.end) {
+        if (a.at_boundary()) a.skip_ascii();
+        if (b.at_boundary()) b.skip_ascii();
+        std::size_t n = 16;
+        if (static_cast<std::size_t>(a.end - a.pos) < n)
+            n = static_cast<std::size_t>(a.end - a.pos);
+        if (static_cast<std::size_t>(b.end - b.pos) < n)
+            n = static_cast<std::size_t>(b.end - b.pos);
+        for (std::size_t i = 0; i < n; ++i) {
+            a.state = dfa_rows[a.pos[i]] >> (a.state & 63);
+            b.state = dfa_rows[b.pos[i]] >> (b.state & 63);
+        }
+        a.pos += n;
+        b.pos += n;
+        if (a.rejected() || b.rejected()) return false;
+    }
+    return a.finish() && b.finish();
 }
 
 bool validate_utf8_reference(const unsigned char *data, std::size_t len) noexcept {

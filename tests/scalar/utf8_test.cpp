@@ -53,7 +53,7 @@ std::string random_text(std::mt19937_64 &rng) {
                                    "\xF0\x9F\x98\x80",
                                    "\xED\x9F\xBF"};
     std::string s;
-    size_t target = rng() % 80;
+    size_t target = rng() % 4 == 0 ? rng() % 400 : rng() % 80; // long ones split in two
     while (s.size() < target) {
         unsigned k = rng() % 10;
         if (k < 6)
@@ -87,15 +87,41 @@ TEST(utf8_diff, fast_path_matches_byte_decoder) {
 }
 
 TEST(utf8_diff, bad_byte_at_every_position_of_two_blocks) {
-    for (size_t len = 1; len <= 80; ++len) {
+    for (size_t len = 1; len <= 160; ++len) {
         for (size_t pos = 0; pos < len; ++pos) {
-            for (unsigned char bad : {0x80, 0xC0, 0xFF, 0xE2}) {
+            for (unsigned char bad : {0x80, 0xC0, 0xFF, 0xE2, 0xF0}) {
                 std::string s(len, 'a');
                 s[pos]        = static_cast<char>(bad);
                 const auto *p = reinterpret_cast<const unsigned char *>(s.data());
                 ASSERT_EQ(wxl::scalar::validate_utf8(p, len),
                           wxl::scalar::validate_utf8_reference(p, len))
                     << "len " << len << " pos " << pos << " byte " << unsigned(bad);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(utf8_diff, split_point_inside_multibyte_runs) {
+    // Long runs of two-, three- and four-byte characters put the middle of the text on
+    // continuation bytes; the halves must still agree with the byte decoder.
+    for (const char *ch : {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        for (size_t copies = 16; copies <= 48; ++copies) {
+            std::string s;
+            for (size_t i = 0; i < copies; ++i) s += ch;
+            for (size_t cut = 0; cut < 4; ++cut) {
+                std::string t = s.substr(0, s.size() - cut);
+                for (size_t pos = 0; pos <= t.size(); ++pos) {
+                    std::string u = t;
+                    if (pos < u.size()) u[pos] = static_cast<char>(u[pos] ^ 0x40); // break one byte
+                    const auto *p = reinterpret_cast<const unsigned char *>(u.data());
+                    ASSERT_EQ(wxl::scalar::validate_utf8(p, u.size()),
+                              wxl::scalar::validate_utf8_reference(p, u.size()))
+                        << testing::PrintToString(u);
+                }
             }
         }
     }
