@@ -1,0 +1,850 @@
+// The byte machine: per-byte checks (text limit, UTF-8, line ends), the table-driven state
+// machine and its actions, the bulk shortcuts for runs, error positions and recovery.
+#include <cstring>
+
+#include "reader/reader.hpp"
+#include "scalar/lexical.hpp"
+#include "scalar/utf8.hpp"
+
+namespace wxl::reader {
+
+namespace {
+
+constexpr bool is_line_end(std::uint8_t b) noexcept {
+    return b == '\n' || b == '\r';
+}
+
+constexpr bool is_continuation(std::uint8_t b) noexcept {
+    return (b & 0xC0) == 0x80;
+}
+
+// Column after one more byte: a tab moves to the next multiple of 4, a continuation byte
+// of a UTF-8 sequence adds nothing, every other byte adds one.
+constexpr std::uint64_t column_step(std::uint64_t col, std::uint8_t b) noexcept {
+    if (b == '\t') return (col & ~std::uint64_t{3}) + 4;
+    return is_continuation(b) ? col : col + 1;
+}
+
+// Value of a hexadecimal digit, or 16.
+constexpr unsigned hex_value(std::uint8_t b) noexcept {
+    if (b >= '0' && b <= '9') return b - '0';
+    if (b >= 'a' && b <= 'f') return b - 'a' + 10u;
+    if (b >= 'A' && b <= 'F') return b - 'A' + 10u;
+    return 16;
+}
+
+// Length of the well-formed UTF-8 sequence of two to four bytes at p, all within n bytes
+// and, when flags is given, all flagged; 0 otherwise. Ranges after the lead byte follow
+// Unicode table 3-7.
+std::size_t utf8_sequence(const std::uint8_t *p, std::size_t n,
+                          const std::uint8_t *flags) noexcept {
+    const std::uint8_t lead = p[0];
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    const std::size_t len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (n < len) return 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (lead == 0xE0)
+        lo = 0xA0;
+    else if (lead == 0xED)
+        hi = 0x9F;
+    else if (lead == 0xF0)
+        lo = 0x90;
+    else if (lead == 0xF4)
+        hi = 0x8F;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if (!is_continuation(p[i])) return 0;
+    if (flags)
+        for (std::size_t i = 0; i < len; ++i)
+            if (!flags[p[i]]) return 0;
+    return len;
+}
+
+// Copies the run of flagged bytes at p (at most n) to dst; multi-byte characters only
+// whole and well-formed. Returns the run's length.
+std::size_t token_run(const std::uint8_t *p, std::size_t n, const std::uint8_t *flags,
+                      std::uint8_t *dst) noexcept {
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            if (!flags[b]) break;
+            dst[i++] = b;
+            continue;
+        }
+        const std::size_t k = utf8_sequence(p + i, n - i, flags);
+        if (k == 0) break;
+        std::memcpy(dst + i, p + i, k);
+        i += k;
+    }
+    return i;
+}
+
+// Encodes a Unicode scalar value as UTF-8; returns the byte count.
+unsigned encode_utf8(std::uint32_t cp, std::uint8_t *out) noexcept {
+    if (cp < 0x80) {
+        out[0] = static_cast<std::uint8_t>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
+        out[1] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
+        out[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Bytes that an escape may not produce: the controls other than tab to carriage return,
+// and DEL.
+constexpr bool is_forbidden_control(std::uint32_t v) noexcept {
+    return v <= 0x08 || (v >= 0x0E && v <= 0x1F) || v == 0x7F;
+}
+
+} // namespace
+
+// ---- positions ---------------------------------------------------------------------------
+
+std::uint64_t reader::column_at(const std::uint8_t *p, bool failing_utf8) const noexcept {
+    std::uint64_t col = col_base_;
+    for (const std::uint8_t *q = col_mark_; q < p; ++q) col = column_step(col, *q);
+    const std::uint8_t b = *p;
+    if (b == '\t') return (col & ~std::uint64_t{3}) + 4;
+    // A byte that broke UTF-8 continues no character, whatever its value.
+    if (failing_utf8 || !is_continuation(b)) return col + 1;
+    return col;
+}
+
+void reader::settle_column(const std::uint8_t *upto) noexcept {
+    std::uint64_t col = col_base_;
+    for (const std::uint8_t *q = col_mark_; q < upto; ++q) col = column_step(col, *q);
+    col_base_ = col;
+    col_mark_ = upto;
+}
+
+void reader::new_line(const std::uint8_t *p, std::uint8_t b) noexcept {
+    // A line feed right after a carriage return ends no second line.
+    if (b == '\r' || (p > piece_ ? p[-1] : prev_byte_) != '\r') ++line_;
+    col_base_ = 0;
+    col_mark_ = p + 1;
+}
+
+// ---- failures and recovery ---------------------------------------------------------------
+
+bool reader::fail_at(const std::uint8_t *p, wxl_status status) noexcept {
+    status_       = status;
+    error_line_   = line_;
+    error_column_ = column_at(p, status == WXL_STATUS_INVALID_UTF8_BYTE);
+    error_byte_   = *p;
+    error_offset_ = status == WXL_STATUS_TEXT_DATA_TOO_LONG
+                        ? opt_.max_text
+                        : text_offset_ + static_cast<std::uint64_t>(p - piece_);
+    if (opt_.on_error)
+        opt_.on_error(opt_.user_data, status_, error_line_, error_column_, error_byte_,
+                      error_offset_);
+    // A refused event stops the read: the caller asked for it.
+    return opt_.recover && status != WXL_STATUS_TEXT_DATA_TOO_LONG &&
+           status != WXL_STATUS_SCANNER_CALLBACK_FAILED;
+}
+
+bool reader::close_arrays_to(unsigned depth) noexcept {
+    while (array_depth_ > depth) {
+        if (!emit_plain(WXL_EVENT_ARRAY_END)) return false;
+        const array_frame &f = frames_[--array_depth_];
+        items_               = f.outer_items;
+        row_size_            = f.outer_row_size;
+        in_array_            = f.outer_in_array;
+        assign_type(type_, f.type);
+    }
+    return true;
+}
+
+bool reader::start_recovery(const std::uint8_t *p, std::uint8_t failed_state,
+                            bool &redispatch) noexcept {
+    status_       = WXL_STATUS_NONE;
+    error_line_   = 0;
+    error_column_ = 0;
+    error_byte_   = 0;
+    error_offset_ = 0;
+    ++recovery_count_;
+    // Arrays of the broken statement close; arrays around the innermost struct stay open.
+    const unsigned base = struct_depth_ != 0 ? structs_[struct_depth_ - 1].array_base : 0;
+    if (!close_arrays_to(base)) return false;
+    tok_len_ = ann_len_ = unit_len_ = 0;
+    escaped_                        = false;
+    kind_                           = k_nothing;
+    reset_type();
+    if (struct_depth_ == 0) {
+        items_    = 0;
+        row_size_ = -1;
+    }
+    skip_brackets_ = skip_braces_ = 0;
+    skip_return_                  = s_skip;
+
+    const std::uint8_t b = *p;
+    redispatch           = false;
+    switch (failed_state) {
+    case s_string:
+    case s_string_first:
+    case s_hex1:
+    case s_hex2:
+    case s_brace:
+    case s_codepoint:
+        // The failing byte still belongs to the open string: a quote closes it.
+        state_     = s_skip_string;
+        redispatch = true;
+        break;
+    case s_escape:
+        state_ = s_skip_string; // the byte was the escaped one
+        break;
+    case s_comment_first:
+    case s_comment: {
+        // A comment between statements is only skipped; elsewhere the statement goes too.
+        const bool between       = saved_state_ == s_between || saved_state_ == s_struct_open;
+        const std::uint8_t after = between ? saved_state_ : std::uint8_t{s_skip};
+        if (is_line_end(b)) {
+            state_ = after;
+        } else {
+            state_       = s_skip_comment;
+            skip_return_ = after;
+        }
+        break;
+    }
+    case s_header:
+    case s_header_ef:
+    case s_header_efbb:
+        if (is_line_end(b)) {
+            state_ = s_before_first;
+        } else {
+            state_       = s_skip_comment;
+            skip_return_ = s_before_first;
+        }
+        break;
+    default:
+        state_     = s_skip;
+        redispatch = true;
+        break;
+    }
+    return true;
+}
+
+// ---- small steps ---------------------------------------------------------------------------
+
+void reader::reset_type() noexcept {
+    type_.ann                 = wxl_type_annotation{};
+    type_.has_annotation_unit = false;
+    clear_unit(type_.unit);
+    has_announced_ = false;
+}
+
+bool reader::append_token(std::uint8_t b, std::uint32_t limit, wxl_status status) noexcept {
+    if (tok_len_ >= limit) return fail_value(status);
+    tok_[tok_len_++] = b;
+    return true;
+}
+
+bool reader::complete_token() noexcept {
+    if (kind_ == k_nothing) return true;
+    if (kind_ == k_struct) {
+        kind_ = k_nothing;
+        return true;
+    }
+    tok_[tok_len_]   = 0;
+    ann_[ann_len_]   = 0;
+    unit_[unit_len_] = 0;
+    if (kind_ == k_key && tok_len_ == 0) return fail_value(WXL_STATUS_EMPTY_IDENTIFIER);
+    if ((kind_ == k_string || kind_ == k_string_alt) && escaped_ &&
+        !scalar::validate_utf8(tok_, tok_len_))
+        return fail_value(WXL_STATUS_INVALID_UTF8_BYTE);
+    if (!complete_value()) return false;
+    tok_len_ = ann_len_ = unit_len_ = 0;
+    escaped_                        = false;
+    kind_                           = k_nothing;
+    return true;
+}
+
+bool reader::end_statement() noexcept {
+    // An array left open at the end of a statement would leave its events unbalanced.
+    if (in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+    if (!complete_token()) return false;
+    reset_type();
+    if (struct_depth_ == 0) {
+        items_       = 0;
+        row_size_    = -1;
+        array_depth_ = 0;
+    }
+    state_ = s_between;
+    return true;
+}
+
+bool reader::open_array(bool is_row) noexcept {
+    if (items_since_key_ == opt_.max_array_items)
+        return fail_value(WXL_STATUS_TOO_MANY_ARRAY_ITEMS);
+    if (array_depth_ == opt_.max_array_depth) return fail_value(WXL_STATUS_ARRAY_NESTING_TOO_HIGH);
+    ++items_since_key_;
+    array_frame &f   = frames_[array_depth_];
+    f.outer_items    = items_;
+    f.outer_row_size = row_size_;
+    f.outer_in_array = in_array_;
+    assign_type(f.type, type_);
+    // A row after "/" must match the rows before it at this depth.
+    row_size_ = is_row ? f.row_size : -1;
+    items_    = 1;
+    kind_     = k_pending;
+    in_array_ = true;
+    wxlr_event ev{};
+    ev.type  = type_.ann.type;
+    ev.bits  = type_.ann.bits;
+    ev.param = type_.ann.param;
+    ev.unit  = type_.unit;
+    if (!emit(WXL_EVENT_ARRAY_BEGIN, ev)) return false;
+    ++array_depth_;
+    state_ = s_array_first;
+    return true;
+}
+
+bool reader::close_array(bool empty) noexcept {
+    if (!in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+    if (!empty && !complete_token()) return false;
+    const std::int64_t count = empty ? 0 : items_;
+    if (row_size_ == -1)
+        row_size_ = count;
+    else if (count != row_size_)
+        return fail_value(WXL_STATUS_ARRAY_ROW_SIZE_MISMATCH);
+    frames_[array_depth_ - 1].row_size = row_size_;
+    if (!close_arrays_to(array_depth_ - 1)) return false;
+    kind_  = k_nothing; // the array was the value
+    state_ = s_array_closed;
+    return true;
+}
+
+bool reader::next_item() noexcept {
+    if (!in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+    if (!complete_token()) return false;
+    if (items_since_key_ == opt_.max_array_items)
+        return fail_value(WXL_STATUS_TOO_MANY_ARRAY_ITEMS);
+    ++items_since_key_;
+    if (row_size_ != -1 && items_ >= row_size_)
+        return fail_value(WXL_STATUS_ARRAY_ROW_SIZE_MISMATCH);
+    // An annotation on one item applies to that item only.
+    assign_type(type_, frames_[array_depth_ - 1].type);
+    ++items_;
+    kind_  = k_pending;
+    state_ = s_array_next;
+    return true;
+}
+
+bool reader::evaluate_version() noexcept {
+    std::uint16_t major = 0, minor = 0;
+    switch (parse_version_line(header_, header_len_, header_overflow_, major, minor)) {
+    case version_line::not_declaration:
+        return true;
+    case version_line::malformed:
+        return fail_value(WXL_STATUS_INVALID_SPEC_VERSION);
+    case version_line::ok:
+        break;
+    }
+    has_version_   = true;
+    version_major_ = major;
+    version_minor_ = minor;
+    if (opt_.check_version && !(major == 1 && minor <= 1))
+        return fail_value(WXL_STATUS_UNSUPPORTED_SPEC_VERSION);
+    return true;
+}
+
+// ---- the actions ---------------------------------------------------------------------------
+
+bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noexcept {
+    const std::uint8_t target = action_target[act];
+    switch (act) {
+    case a_reject:
+        return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+    case a_comment_start:
+        saved_state_ = state_;
+        state_       = s_comment_first;
+        return true;
+    case a_comment_end:
+        // After a comment that followed a closed string or a unit, only what may follow
+        // blanks there may come.
+        state_ = saved_state_ == s_closed_quote ? std::uint8_t{s_string_blank}
+                 : saved_state_ == s_unit       ? std::uint8_t{s_unit_blank}
+                                                : saved_state_;
+        return true;
+    case a_bom:
+        // The bytes were compared before the UTF-8 check; see scan().
+        if (++bom_count_ == 3) {
+            state_ = s_before_first;
+        } else {
+            state_ = s_bom;
+        }
+        return true;
+    case a_key_start:
+        tok_len_ = 0;
+        kind_    = k_key;
+        state_   = target;
+        return true;
+    case a_key_byte:
+        if (!append_token(b, opt_.max_identifier, WXL_STATUS_IDENTIFIER_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    case a_key_equals:
+        if (!complete_token()) return false;
+        reset_type();
+        tok_len_         = 0;
+        items_since_key_ = 0;
+        kind_            = k_pending;
+        in_array_        = false;
+        state_           = target;
+        return true;
+    case a_semicolon:
+        return end_statement();
+    case a_annot_open:
+        kind_    = k_annotation;
+        ann_len_ = 0;
+        state_   = target;
+        return true;
+    case a_annot_close:
+        if (!complete_token()) return false;
+        state_ = target;
+        return true;
+    case a_annot_byte:
+        if (ann_len_ >= WXLR_MAX_ANNOTATION_TEXT) return fail_value(WXL_STATUS_TYPE_TOO_LONG);
+        ann_[ann_len_++] = static_cast<char>(b);
+        state_           = target;
+        return true;
+    case a_num_minus:
+    case a_num_digit:
+    case a_num_zero:
+    case a_num_point:
+    case a_num_lead_point:
+        if (tok_len_ == 0) kind_ = in_array_ ? k_number_alt : k_number;
+        [[fallthrough]];
+    case a_num_frac:
+    case a_num_exp:
+    case a_num_exp_sign:
+    case a_num_exp_digit:
+        if (!append_token(b, opt_.max_number, WXL_STATUS_NUMBER_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    case a_kw_letter:
+        state_ = keyword_next[state_];
+        return true;
+    case a_kw_uint:
+        std::memcpy(ann_, "uint", ann_len_ = 4);
+        state_ = target;
+        return true;
+    case a_kw_sint:
+        std::memcpy(ann_, "sint", ann_len_ = 4);
+        state_ = target;
+        return true;
+    case a_kw_utf8:
+        std::memcpy(ann_, "utf8", ann_len_ = 4);
+        state_ = target;
+        return true;
+    case a_kw_bool:
+        std::memcpy(ann_, "bool", ann_len_ = 4);
+        state_ = target;
+        return true;
+    case a_kw_float:
+        std::memcpy(ann_, "float", ann_len_ = 5);
+        state_ = target;
+        return true;
+    case a_kw_datetime:
+        std::memcpy(ann_, "datetime", ann_len_ = 8);
+        state_ = target;
+        return true;
+    case a_array_open:
+        return open_array(state_ == s_row);
+    case a_array_close:
+        return close_array(false);
+    case a_array_close_empty:
+        return close_array(true);
+    case a_comma:
+        return next_item();
+    case a_row:
+        if (!emit_plain(WXL_EVENT_ARRAY_ROW)) return false;
+        state_ = target;
+        return true;
+    case a_quote:
+        kind_  = in_array_ ? k_string_alt : k_string;
+        state_ = target;
+        return true;
+    case a_quote_in_array:
+        kind_  = k_string_alt;
+        state_ = target;
+        return true;
+    case a_str_byte:
+        if (!append_token(b, opt_.max_string, WXL_STATUS_STRING_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    case a_str_escape: {
+        const std::uint8_t r = scalar::escape_table[b];
+        if (r == 0) return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        if (!append_token(r, opt_.max_string, WXL_STATUS_STRING_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    }
+    case a_esc_x:
+    case a_esc_u:
+        if (!version_above_1_0()) return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        state_ = target;
+        return true;
+    case a_hex1: {
+        const unsigned d = hex_value(b);
+        if (d > 15) return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        hex_first_ = static_cast<std::uint8_t>(d);
+        state_     = target;
+        return true;
+    }
+    case a_hex2: {
+        const unsigned d = hex_value(b);
+        if (d > 15) return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        const unsigned v = hex_first_ * 16u + d;
+        if (is_forbidden_control(v)) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        if (!append_token(static_cast<std::uint8_t>(v), opt_.max_string,
+                          WXL_STATUS_STRING_TOO_LONG))
+            return false;
+        escaped_ = true;
+        state_   = target;
+        return true;
+    }
+    case a_u_brace:
+        if (b != '{') return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        codepoint_ = 0;
+        cp_digits_ = 0;
+        state_     = target;
+        return true;
+    case a_u_digit: {
+        const unsigned d = hex_value(b);
+        if (d <= 15 && cp_digits_ < 6) {
+            codepoint_ = codepoint_ * 16 + d;
+            ++cp_digits_;
+            return true;
+        }
+        if (b != '}' || cp_digits_ == 0) return fail_value(WXL_STATUS_ILLEGAL_ESCAPE_SEQUENCE);
+        if (codepoint_ >= 0x110000 || (codepoint_ >= 0xD800 && codepoint_ <= 0xDFFF))
+            return fail_value(WXL_STATUS_INVALID_CODEPOINT);
+        if (is_forbidden_control(codepoint_)) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        std::uint8_t enc[4];
+        const unsigned n = encode_utf8(codepoint_, enc);
+        if (tok_len_ + n > opt_.max_string) return fail_value(WXL_STATUS_STRING_TOO_LONG);
+        std::memcpy(tok_ + tok_len_, enc, n);
+        tok_len_ += n;
+        state_ = s_string;
+        return true;
+    }
+    case a_word_start:
+        tok_len_ = 0;
+        kind_    = k_word;
+        [[fallthrough]];
+    case a_word_byte:
+        if (!append_token(b, opt_.max_symbol, WXL_STATUS_SYMBOL_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    case a_ref_start:
+        tok_len_ = 0;
+        kind_    = k_reference;
+        state_   = target;
+        return true;
+    case a_ref_index:
+        if (!version_above_1_0()) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        [[fallthrough]];
+    case a_ref_dot:
+    case a_ref_byte:
+    case a_ref_digit:
+    case a_ref_index_close:
+        if (!append_token(b, opt_.max_reference, WXL_STATUS_REFERENCE_TOO_LONG)) return false;
+        state_ = target;
+        return true;
+    case a_octets:
+        kind_     = k_octets;
+        state_    = target;
+        oct_step_ = 0;
+        return emit_plain(WXL_EVENT_OCTETS_BEGIN);
+    case a_struct_open:
+        if (struct_depth_ == opt_.max_struct_depth)
+            return fail_value(WXL_STATUS_STRUCT_NESTING_TOO_HIGH);
+        if (!emit_plain(WXL_EVENT_STRUCT_BEGIN)) return false;
+        structs_[struct_depth_++] =
+            struct_frame{static_cast<std::uint8_t>(array_depth_), in_array_};
+        in_array_ = false;
+        kind_     = k_struct;
+        state_    = target;
+        return true;
+    case a_struct_close:
+        if (struct_depth_ == 0) return fail_value(WXL_STATUS_ILLEGAL_STRUCT_CLOSE);
+        in_array_ = structs_[--struct_depth_].in_array;
+        if (!emit_plain(WXL_EVENT_STRUCT_END)) return false;
+        state_ = target;
+        return true;
+    case a_header_start:
+        saved_state_ = state_;
+        state_       = target;
+        if (!first_header_seen_) {
+            header_len_      = 0;
+            header_overflow_ = false;
+        }
+        return true;
+    case a_header_byte:
+    case a_header_byte_ef:
+    case a_header_byte_efbb:
+        if (state_ == s_header_efbb && b == 0xBF)
+            return fail_value(WXL_STATUS_INVALID_BYTE_ORDER_MARK);
+        if (!first_header_seen_) {
+            if (header_len_ < sizeof header_)
+                header_[header_len_++] = b;
+            else
+                header_overflow_ = true;
+        }
+        state_ = b == 0xEF                              ? s_header_ef
+                 : (state_ == s_header_ef && b == 0xBB) ? s_header_efbb
+                                                        : s_header;
+        return true;
+    case a_header_end:
+        state_ = target;
+        if (!first_header_seen_) {
+            first_header_seen_ = true;
+            return evaluate_version();
+        }
+        return true;
+    case a_null_semicolon:
+        if (in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        kind_ = k_pending;
+        return end_statement();
+    case a_null_comma:
+        if (!in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        kind_ = k_pending;
+        return next_item();
+    case a_null_close:
+        if (!in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        kind_ = k_pending;
+        return close_array(false);
+    case a_skip_open:
+        ++(b == '[' ? skip_brackets_ : skip_braces_);
+        state_ = target;
+        return true;
+    case a_skip_close:
+        if (b == ']') {
+            if (skip_brackets_ != 0) --skip_brackets_;
+        } else if (skip_braces_ != 0) {
+            --skip_braces_;
+        } else if (struct_depth_ != 0) {
+            // The "}" closes a struct that was open at the error.
+            in_array_ = structs_[--struct_depth_].in_array;
+            if (!emit_plain(WXL_EVENT_STRUCT_END)) return false;
+            const unsigned base = struct_depth_ != 0 ? structs_[struct_depth_ - 1].array_base : 0;
+            if (!close_arrays_to(base)) return false;
+        }
+        state_ = target;
+        return true;
+    case a_skip_semicolon:
+        if (skip_brackets_ != 0 || skip_braces_ != 0) {
+            state_ = s_skip;
+            return true;
+        }
+        kind_    = k_nothing;
+        tok_len_ = ann_len_ = unit_len_ = 0;
+        escaped_                        = false;
+        reset_type();
+        if (struct_depth_ == 0) {
+            items_    = 0;
+            row_size_ = -1;
+        }
+        state_ = s_between;
+        return true;
+    case a_skip_comment_end:
+        state_       = skip_return_;
+        skip_return_ = s_skip;
+        return true;
+    case a_unit_start:
+        if (in_array_) return fail_value(WXL_STATUS_UNEXPECTED_INPUT_BYTE);
+        unit_[0]  = static_cast<char>(b);
+        unit_len_ = 1;
+        state_    = target;
+        return true;
+    case a_unit_byte:
+        if (unit_len_ >= WXLR_MAX_UNIT_TEXT) return fail_value(WXL_STATUS_UNIT_TOO_LONG);
+        unit_[unit_len_++] = static_cast<char>(b);
+        state_             = target;
+        return true;
+    default:
+        if (act >= a_date_first && act <= a_date_last) {
+            if (!append_token(b, opt_.max_number, WXL_STATUS_NUMBER_TOO_LONG)) return false;
+            state_ = target;
+            return true;
+        }
+        // Every other action only enters its state.
+        state_ = target;
+        (void)p;
+        return true;
+    }
+}
+
+// ---- the scan loop ---------------------------------------------------------------------------
+
+const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end) noexcept {
+    const derived_tables &dt = *tables_;
+    piece_                   = p;
+    col_mark_                = p;
+    // The text limit: the byte at max_text fails.
+    const std::uint64_t room = opt_.max_text - text_offset_;
+    const std::uint8_t *stop = static_cast<std::uint64_t>(end - p) > room ? p + room : end;
+
+    while (p < stop) {
+        std::uint8_t st = state_;
+        if (utf8_due_ == 0) {
+            switch (dt.kind[st]) {
+            case run_blank:
+                while (p < stop) {
+                    const std::uint8_t b = *p;
+                    if (b == ' ') {
+                        ++p;
+                        continue;
+                    }
+                    if (!dt.blank[b]) break;
+                    if (is_line_end(b)) new_line(p, b);
+                    ++p;
+                }
+                if (p == stop) goto out;
+                break;
+            case run_token: {
+                std::uint8_t *dst;
+                std::uint32_t *len;
+                std::uint32_t limit;
+                if (st == s_annot) {
+                    dst   = reinterpret_cast<std::uint8_t *>(ann_);
+                    len   = &ann_len_;
+                    limit = WXLR_MAX_ANNOTATION_TEXT;
+                } else if (st == s_unit) {
+                    dst   = reinterpret_cast<std::uint8_t *>(unit_);
+                    len   = &unit_len_;
+                    limit = WXLR_MAX_UNIT_TEXT;
+                } else {
+                    dst   = tok_;
+                    len   = &tok_len_;
+                    limit = st == s_key    ? opt_.max_identifier
+                            : st == s_word ? opt_.max_symbol
+                            : st == s_ref  ? opt_.max_reference
+                                           : opt_.max_number;
+                }
+                std::size_t n = static_cast<std::size_t>(stop - p);
+                if (n > limit - *len) n = limit - *len;
+                const std::size_t k = token_run(p, n, dt.run[dt.run_slot[st]], dst + *len);
+                *len += static_cast<std::uint32_t>(k);
+                p += k;
+                if (p == stop) goto out;
+                break;
+            }
+            case run_string: {
+                std::size_t n = static_cast<std::size_t>(stop - p);
+                if (n > opt_.max_string - tok_len_) n = opt_.max_string - tok_len_;
+                std::uint8_t *dst = tok_ + tok_len_;
+                std::size_t i     = 0;
+                for (;;) {
+                    i += plain_run_(p + i, n - i, dst + i);
+                    if (i >= n || p[i] < 0x80) break;
+                    const std::size_t k = utf8_sequence(p + i, n - i, nullptr);
+                    if (k == 0) break;
+                    std::memcpy(dst + i, p + i, k);
+                    i += k;
+                }
+                tok_len_ += static_cast<std::uint32_t>(i);
+                p += i;
+                if (p == stop) goto out;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+
+        {
+            const std::uint8_t b = *p;
+            wxl_status failure   = WXL_STATUS_NONE;
+            if ((utf8_due_ | (b & 0x80)) != 0) {
+                if (st == s_bom && b != (bom_count_ == 1 ? 0xBB : 0xBF)) {
+                    // A broken byte order mark is reported as such, before its UTF-8.
+                    failure   = WXL_STATUS_INVALID_BYTE_ORDER_MARK;
+                    utf8_due_ = 0;
+                } else if (utf8_due_ == 0) {
+                    if (b >= 0xC2 && b <= 0xDF) {
+                        utf8_due_ = 1;
+                    } else if (b >= 0xE0 && b <= 0xEF) {
+                        utf8_due_ = 2;
+                        utf8_lo_  = b == 0xE0 ? 0xA0 : 0x80;
+                        utf8_hi_  = b == 0xED ? 0x9F : 0xBF;
+                    } else if (b >= 0xF0 && b <= 0xF4) {
+                        utf8_due_ = 3;
+                        utf8_lo_  = b == 0xF0 ? 0x90 : 0x80;
+                        utf8_hi_  = b == 0xF4 ? 0x8F : 0xBF;
+                    } else {
+                        failure = WXL_STATUS_INVALID_UTF8_BYTE;
+                    }
+                } else if (b < utf8_lo_ || b > utf8_hi_) {
+                    failure   = WXL_STATUS_INVALID_UTF8_BYTE;
+                    utf8_due_ = 0;
+                    utf8_lo_  = 0x80;
+                    utf8_hi_  = 0xBF;
+                } else {
+                    --utf8_due_;
+                    utf8_lo_ = 0x80;
+                    utf8_hi_ = 0xBF;
+                }
+            }
+            if (failure == WXL_STATUS_NONE) {
+                const unsigned act = transitions[st][b];
+                if (act == a_stay) {
+                } else if (run_action(act, p, b)) {
+                    if (state_ == s_octets) {
+                        ++p;
+                        goto out;
+                    }
+                } else {
+                    failure = pending_status_;
+                }
+            }
+            if (failure != WXL_STATUS_NONE) {
+                bool redispatch = false;
+                if (!fail_at(p, failure) || !start_recovery(p, st, redispatch)) {
+                    failed_ = true;
+                    ++p;
+                    goto out;
+                }
+                if (redispatch && !run_action(transitions[state_][b], p, b)) {
+                    fail_at(p, pending_status_);
+                    failed_ = true;
+                    ++p;
+                    goto out;
+                }
+                // Columns after a failure count on from the failing byte.
+                const std::uint64_t col = column_at(p, failure == WXL_STATUS_INVALID_UTF8_BYTE);
+                col_base_               = col;
+                col_mark_               = p + 1;
+            }
+            if (b <= '\r' && is_line_end(b)) new_line(p, b);
+            ++p;
+        }
+    }
+    if (p == stop && stop != end) {
+        // One byte more than max_text.
+        fail_at(p, WXL_STATUS_TEXT_DATA_TOO_LONG);
+        failed_ = true;
+        ++p;
+    }
+out:
+    if (p > piece_) prev_byte_ = p[-1];
+    settle_column(p);
+    text_offset_ += static_cast<std::uint64_t>(p - piece_);
+    return p;
+}
+
+} // namespace wxl::reader
