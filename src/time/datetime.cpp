@@ -37,7 +37,7 @@ bool summer_time_switch(std::int64_t year, std::int64_t month, std::int64_t &tai
 
 void split_seconds(wxl_datetime &dt, std::int64_t epoch_mjd, std::int64_t seconds) noexcept {
     const std::int64_t days = floor_div(seconds, seconds_per_day);
-    const auto r = static_cast<std::uint32_t>(seconds - days * seconds_per_day); // 0..86399
+    const auto r = static_cast<std::uint32_t>(floor_mod(seconds, seconds_per_day)); // 0..86399
     const std::int64_t mjd = days + epoch_mjd; // |days| < 2^47, never overflows
     if (mjd >= fast::mjd_min && mjd <= fast::mjd_max) [[likely]] {
         fast::from_mjd(dt, mjd); // straight into the record
@@ -79,7 +79,7 @@ std::int64_t datetime_to_seconds(wxl_datetime &dt, std::int64_t epoch_mjd) noexc
         day_of_year = d.day_of_year;
     }
     const std::uint64_t small = std::uint64_t{1} << 31;
-    if (static_cast<std::uint64_t>(mjd - fast::mjd_min) < small &&
+    if (static_cast<std::uint64_t>(mjd) - static_cast<std::uint64_t>(fast::mjd_min) < small &&
         static_cast<std::uint64_t>(dt.hour) < small &&
         static_cast<std::uint64_t>(dt.minute) < small &&
         static_cast<std::uint64_t>(dt.second) < small) [[likely]] {

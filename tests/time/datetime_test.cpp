@@ -130,6 +130,14 @@ TEST(datetime, to_epoch_seconds_overflow_leaves_the_record) {
         EXPECT_EQ(0, memcmp(&dt, &c, sizeof dt));
     }
     EXPECT_EQ(wxl_dt_datetime_to_epoch_seconds(nullptr, unix_mjd), WXL_TIME_INVALID);
+    // The first and last convertible days have MJDs, but no second counts.
+    for (int64_t mjd : {int64_t{WXL_TIME_MJD_MIN}, int64_t{WXL_TIME_MJD_MAX}}) {
+        wxl_gregorian_date g{};
+        ASSERT_TRUE(wxl_gregorian_date_from_mjd(&g, mjd));
+        wxl_datetime dt = make(g.year, g.month, g.day);
+        EXPECT_EQ(wxl_dt_datetime_to_epoch_seconds(&dt, unix_mjd), WXL_TIME_INVALID);
+        EXPECT_EQ(wxl_dt_utc_to_tai_seconds(&dt), WXL_TIME_INVALID);
+    }
     // The largest count is reachable: the epoch's day plus INT64_MAX seconds.
     wxl_datetime top = make(1858, 11, 17, 0, 0, INT64_MAX);
     EXPECT_EQ(wxl_dt_datetime_to_epoch_seconds(&top, 0), INT64_MAX);
