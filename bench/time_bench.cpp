@@ -171,6 +171,24 @@ void BM_date_from_mjd_peer(benchmark::State &state) {
     });
 }
 
+// The same six fields as the library fills: weekday, leap flag and day of the year too.
+void BM_date_from_mjd_six_fields_peer(benchmark::State &state) {
+    const inputs &in = data();
+    run(state, [&](size_t i) {
+        const chr::sys_days d = in.sys[i];
+        const chr::year_month_day ymd{d};
+        wxl_gregorian_date g;
+        g.year        = int{ymd.year()};
+        g.month       = unsigned{ymd.month()};
+        g.day         = unsigned{ymd.day()};
+        g.is_leap     = ymd.year().is_leap();
+        g.day_of_week = static_cast<int32_t>(chr::weekday{d}.c_encoding());
+        g.day_of_year =
+            static_cast<int32_t>((d - chr::sys_days{ymd.year() / chr::January / 1}).count());
+        benchmark::DoNotOptimize(g);
+    });
+}
+
 void BM_utc_to_tai_ours(benchmark::State &state) {
     const inputs &in               = data();
     std::vector<wxl_datetime> utcs = in.utcs; // the call normalises its record in place
@@ -212,6 +230,7 @@ BENCHMARK(BM_date_to_mjd_fast_ours)->Name("BM_date_to_mjd_fast/vuvoriz");
 BENCHMARK(BM_date_to_mjd_peer)->Name("BM_date_to_mjd/peer");
 BENCHMARK(BM_date_from_mjd_ours)->Name("BM_date_from_mjd/vuvoriz");
 BENCHMARK(BM_date_from_mjd_peer)->Name("BM_date_from_mjd/peer");
+BENCHMARK(BM_date_from_mjd_six_fields_peer)->Name("BM_date_from_mjd_six_fields/peer");
 BENCHMARK(BM_utc_to_tai_ours)->Name("BM_utc_to_tai/vuvoriz");
 BENCHMARK(BM_utc_to_tai_peer)->Name("BM_utc_to_tai/peer");
 BENCHMARK(BM_tai_to_utc_ours)->Name("BM_tai_to_utc/vuvoriz");
