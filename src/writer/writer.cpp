@@ -1,0 +1,523 @@
+// Event writing: every event is checked the way the reader would check its text, then
+// handed to the renderer. The first failure is kept with its output position.
+#include "writer/writer.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "core/alloc.hpp"
+#include "core/io.hpp"
+#include "wexlan_bigfloat.h"
+#include "wexlan_scalar.h"
+
+namespace wxl::writer {
+
+namespace {
+
+constexpr std::uint32_t max_annotation_text = 255; // the reader's limit, keyword included
+constexpr wxl_status ok_status              = WXL_STATUS_NONE;
+
+// A NUL-terminated copy of an event text for the validators: on the stack below 256
+// bytes, on the heap from there on.
+class terminated_text {
+  public:
+    terminated_text() noexcept                          = default;
+    terminated_text(const terminated_text &)            = delete;
+    terminated_text &operator=(const terminated_text &) = delete;
+
+    bool assign(const char *s, std::uint32_t len) noexcept {
+        char *dst = local_;
+        if (len >= WXLR_WRITE_HEAP_TEXT) {
+            heap_.reset(core::mem_alloc_array<char>(std::size_t{len} + 1));
+            if (!heap_) return false;
+            dst = heap_.get();
+        }
+        if (len != 0) std::memcpy(dst, s, len);
+        dst[len] = '\0';
+        text_    = dst;
+        len_     = len;
+        return true;
+    }
+    const char *c_str() const noexcept { return text_; }
+    // A NUL inside the text would hide the rest of it from the validators.
+    bool has_nul() const noexcept { return std::memchr(text_, 0, len_) != nullptr; }
+
+  private:
+    char local_[WXLR_WRITE_HEAP_TEXT];
+    core::owned<char> heap_;
+    const char *text_  = local_;
+    std::uint32_t len_ = 0;
+};
+
+bool is_base(std::uint32_t b) noexcept {
+    return (b >= 2 && b <= 62) || b == 64 || b == 85;
+}
+
+bool is_small_float_width(std::uint32_t w) noexcept {
+    return w == 0 || w == 16 || w == 32 || w == 64 || w == 128 || w == 256;
+}
+
+// The base a number text of this type is written in.
+std::uint32_t number_base(std::uint32_t k, std::uint32_t p) noexcept {
+    if (k == WXL_TYPE_SINT || k == WXL_TYPE_UINT || k == WXL_TYPE_FLOAT) return p == 0 ? 10 : p;
+    return 10;
+}
+
+bool is_numeric_type(std::uint32_t k) noexcept {
+    return k >= WXL_TYPE_SINT && k <= WXL_TYPE_FLOAT_DEC;
+}
+
+// Range of an integer or fixed-point text; a missing width means 64 bits, as the reader
+// compares it.
+wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uint32_t,
+                       std::uint32_t base) noexcept {
+    const std::uint32_t width = w == 0 ? 64 : w;
+    bool fits                 = true;
+    if (k == WXL_TYPE_UINT)
+        fits = wxl_validate_uint_range(s, width, base);
+    else if (k == WXL_TYPE_SINT || k == WXL_TYPE_DATETIME)
+        fits = wxl_validate_sint_range(s, width, base);
+    return fits ? WXL_STATUS_NONE : WXL_STATUS_VALUE_OUT_OF_RANGE;
+}
+
+wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::uint32_t w,
+                        std::uint32_t p) noexcept {
+    if (len == 0) return WXL_STATUS_NONE;
+    if (wxl_is_special_number_string(s))
+        return k == WXL_TYPE_NONE || is_numeric_type(k) ? WXL_STATUS_NONE
+                                                        : WXL_STATUS_TYPE_VALUE_MISMATCH;
+    const std::uint32_t base = number_base(k, p);
+    const bool sign_is_digit = base == 64 || base == 85;
+    if (k == WXL_TYPE_UINT && s[0] == '-' && !sign_is_digit) return WXL_STATUS_VALUE_OUT_OF_RANGE;
+    if (base != 10) {
+        if (!wxl_validate_number_in_base(s, base)) return WXL_STATUS_DIGIT_NOT_IN_BASE;
+        // Unquoted, the text must still scan as a number: letters need quotes.
+        if (!wxl_validate_number(s)) return WXL_STATUS_BASE_REQUIRES_STRING_LITERAL;
+    } else if (!wxl_validate_number(s)) {
+        return WXL_STATUS_TYPE_VALUE_MISMATCH;
+    }
+    const bool has_point     = std::memchr(s, '.', len) != nullptr;
+    const bool has_exponent  = base < 15 && (std::memchr(s, 'e', len) || std::memchr(s, 'E', len));
+    const bool fractional_ok = k == WXL_TYPE_NONE || k == WXL_TYPE_FLOAT ||
+                               k == WXL_TYPE_FLOAT_FIX || k == WXL_TYPE_FLOAT_DEC;
+    if ((has_point || has_exponent) && !fractional_ok) return WXL_STATUS_TYPE_VALUE_MISMATCH;
+    return check_range(s, k, w, p, base);
+}
+
+// A number of a numeric type may travel as a string literal (other bases need it).
+wxl_status check_numeric_string(const char *s, std::uint32_t k, std::uint32_t w,
+                                std::uint32_t p) noexcept {
+    const std::uint32_t base = number_base(k, p);
+    if (k == WXL_TYPE_UINT && s[0] == '-' && base != 64 && base != 85)
+        return WXL_STATUS_VALUE_OUT_OF_RANGE;
+    const bool digits_ok = k == WXL_TYPE_SINT || k == WXL_TYPE_UINT
+                               ? wxl_validate_digits_for_base(s, base)
+                               : wxl_validate_number_in_base(s, base);
+    if (!digits_ok) return WXL_STATUS_DIGIT_NOT_IN_BASE;
+    if (wxl_is_special_number_string(s)) return WXL_STATUS_NONE;
+    return check_range(s, k, w, p, base);
+}
+
+bool is_reserved_word(const char *s) noexcept {
+    static constexpr const char *words[] = {"on",   "off",  "nan",  "inf",
+                                            "null", "true", "ninf", "false"};
+    for (const char *word : words)
+        if (!std::strcmp(s, word)) return true;
+    return false;
+}
+
+bool has_forbidden_control(const char *s, std::uint32_t len) noexcept {
+    for (std::uint32_t i = 0; i < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        if (b <= 0x08 || (b >= 0x0E && b <= 0x1F) || b == 0x7F) return true;
+    }
+    return false;
+}
+
+bool code_suits_type(std::uint32_t c, std::uint32_t k) noexcept {
+    const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
+    const bool is_number = c == WXL_VALUE_NUMBER || c == WXL_VALUE_NUMBER_ALT;
+    switch (k) {
+    case WXL_TYPE_UTF8:
+        return is_string;
+    case WXL_TYPE_SINT:
+    case WXL_TYPE_UINT:
+    case WXL_TYPE_FLOAT:
+    case WXL_TYPE_FLOAT_FIX:
+    case WXL_TYPE_FLOAT_DEC:
+        return is_string || is_number;
+    case WXL_TYPE_BOOL:
+        return c == WXL_VALUE_BOOL;
+    case WXL_TYPE_DATETIME:
+        return is_number; // the reader takes numbers and literals only
+    default:
+        return true;
+    }
+}
+
+// The unit that will follow the value must print, or the value would lose it.
+wxl_status check_unit(const wxlr_writer &w, const wxlr_event &ev) noexcept {
+    if (w.out.annotation_has_text || in_array_items(w.out) || !unit_present(ev.unit))
+        return WXL_STATUS_NONE;
+    char buf[256];
+    return unit_text(buf, sizeof buf, w.out.unit_flags, ev.unit) > 0 ? WXL_STATUS_NONE
+                                                                     : WXL_STATUS_UNIT_ILLEGAL;
+}
+
+wxl_status check_value(const wxlr_writer &w, const wxlr_event &ev) noexcept {
+    const std::uint32_t c = ev.code, k = ev.type, bits = ev.bits, p = ev.param;
+    const char *text      = ev.text ? ev.text : "";
+    const std::uint32_t n = ev.text_length;
+    switch (c) {
+    case WXL_VALUE_NULL:
+        return WXL_STATUS_NONE;
+    case WXL_VALUE_OCTETS:
+        return n >= 1 && n <= 65536 ? WXL_STATUS_NONE : WXL_STATUS_INVALID_ARGUMENT;
+    case WXL_VALUE_STRING:
+    case WXL_VALUE_STRING_ALT:
+    case WXL_VALUE_NUMBER:
+    case WXL_VALUE_NUMBER_ALT:
+    case WXL_VALUE_PLAIN:
+    case WXL_VALUE_REFERENCE:
+    case WXL_VALUE_BOOL:
+        break;
+    default:
+        return WXL_STATUS_INVALID_ARGUMENT;
+    }
+    if (k > WXL_TYPE_DATETIME) return WXL_STATUS_ILLEGAL_VALUE_TYPE;
+    if (!code_suits_type(c, k)) return WXL_STATUS_TYPE_VALUE_MISMATCH;
+    terminated_text copy;
+    switch (c) {
+    case WXL_VALUE_STRING:
+    case WXL_VALUE_STRING_ALT: {
+        if (has_forbidden_control(text, n)) return WXL_STATUS_UNEXPECTED_INPUT_BYTE;
+        if (!wxl_validate_string(text, n)) return WXL_STATUS_INVALID_UTF8_BYTE;
+        if (is_numeric_type(k)) {
+            if (!copy.assign(text, n)) return WXL_STATUS_STRING_TOO_LONG;
+            if (const wxl_status s = check_numeric_string(copy.c_str(), k, bits, p)) return s;
+        }
+        return check_unit(w, ev);
+    }
+    case WXL_VALUE_NUMBER:
+    case WXL_VALUE_NUMBER_ALT: {
+        if (!copy.assign(text, n)) return WXL_STATUS_NUMBER_TOO_LONG;
+        if (copy.has_nul()) return WXL_STATUS_TYPE_VALUE_MISMATCH;
+        if (const wxl_status s = check_number(copy.c_str(), n, k, bits, p)) return s;
+        return check_unit(w, ev);
+    }
+    case WXL_VALUE_PLAIN:
+        if (n == 0) return WXL_STATUS_EMPTY_IDENTIFIER;
+        if (!copy.assign(text, n)) return WXL_STATUS_SYMBOL_TOO_LONG;
+        if (copy.has_nul() || !wxl_validate_symbol(copy.c_str()) || is_reserved_word(copy.c_str()))
+            return WXL_STATUS_TYPE_VALUE_MISMATCH;
+        return WXL_STATUS_NONE;
+    case WXL_VALUE_REFERENCE:
+        if (n == 0) return WXL_STATUS_INVALID_ARGUMENT;
+        if (!copy.assign(text, n)) return WXL_STATUS_REFERENCE_TOO_LONG;
+        if (copy.has_nul() || !wxl_validate_reference(copy.c_str()))
+            return WXL_STATUS_TYPE_VALUE_MISMATCH;
+        return WXL_STATUS_NONE;
+    default: { // bool
+        const bool ok =
+            (n == 2 && !std::memcmp(text, "on", 2)) || (n == 3 && !std::memcmp(text, "off", 3)) ||
+            (n == 4 && !std::memcmp(text, "true", 4)) || (n == 5 && !std::memcmp(text, "false", 5));
+        return ok ? WXL_STATUS_NONE : WXL_STATUS_TYPE_VALUE_MISMATCH;
+    }
+    }
+}
+
+wxl_status check_key(const wxlr_event &ev) noexcept {
+    if (!ev.text || ev.text_length == 0) return WXL_STATUS_EMPTY_IDENTIFIER;
+    terminated_text copy;
+    if (!copy.assign(ev.text, ev.text_length) || copy.has_nul() ||
+        !wxl_validate_identifier(copy.c_str()))
+        return WXL_STATUS_INVALID_ARGUMENT;
+    return WXL_STATUS_NONE;
+}
+
+// Bytes that may stand in an annotation's unit text (the reader's unit byte class).
+bool is_unit_byte(std::uint8_t b) noexcept {
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
+    if (b >= 0x80 && b <= 0xBF) return true;
+    if (b >= 0xC2 && b <= 0xF4) return true;
+    return std::strchr("$%()*+-./:^_~", b) != nullptr && b != 0;
+}
+
+wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
+    const std::uint32_t k = w.annotation_type;
+    switch (ev.code) {
+    case WXL_PARAM_BITS: {
+        const bool sized =
+            (k >= WXL_TYPE_SINT && k <= WXL_TYPE_FLOAT_DEC) || k == WXL_TYPE_DATETIME;
+        return sized && annotation_allowed(k, ev.bits, 0) ? WXL_STATUS_NONE
+                                                          : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+    }
+    case WXL_PARAM_BASE: {
+        const bool based = k == WXL_TYPE_SINT || k == WXL_TYPE_UINT || k == WXL_TYPE_FLOAT;
+        return based && annotation_allowed(k, 0, ev.param) ? WXL_STATUS_NONE
+                                                           : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+    }
+    case WXL_PARAM_FRACTION:
+        return k == WXL_TYPE_FLOAT_FIX && annotation_allowed(k, ev.bits, ev.param)
+                   ? WXL_STATUS_NONE
+                   : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+    case WXL_PARAM_TEXT: {
+        const char *text      = ev.text ? ev.text : "";
+        const std::uint32_t n = ev.text_length;
+        if (n == 0 || n > max_annotation_text) return WXL_STATUS_UNIT_ILLEGAL;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!is_unit_byte(static_cast<std::uint8_t>(text[i]))) return WXL_STATUS_UNIT_ILLEGAL;
+        if (!wxl_validate_string(text, n)) return WXL_STATUS_UNIT_ILLEGAL;
+        if (k == WXL_TYPE_DATETIME) {
+            char name[max_annotation_text + 1];
+            std::memcpy(name, text, n);
+            name[n] = '\0';
+            return wxlr_datetime_epoch_index(name) >= 0 ? WXL_STATUS_NONE
+                                                        : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+        }
+        if (k == WXL_TYPE_UTF8) return WXL_STATUS_NONE; // a text's unit is only a label
+        bool ok = false;
+        wxl_parse_unit_n(text, n, &ok);
+        return ok ? WXL_STATUS_NONE : WXL_STATUS_UNIT_ILLEGAL;
+    }
+    default:
+        return WXL_STATUS_INVALID_ARGUMENT;
+    }
+}
+
+// Checks of one event before it is rendered: the spec'd value and annotation rules first,
+// then its place in the grammar.
+wxl_status check_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
+    const renderer &r      = w.out;
+    const bool annot_free  = w.annotation == annotation_state::none;
+    const bool value_place = in_array_items(r) || w.member == member_state::need_value;
+    const bool may_start   = !w.in_octets && !w.row_open && value_place &&
+                           (annot_free || w.annotation == annotation_state::need_value);
+    constexpr wxl_status bad = WXL_STATUS_INVALID_ARGUMENT;
+    switch (kind) {
+    case WXL_EVENT_DOCUMENT_BEGIN:
+        return w.content_started ? bad : ok_status;
+    case WXL_EVENT_KEY:
+        if (const wxl_status s = check_key(ev)) return s;
+        return !w.in_octets && annot_free && !w.row_open && !in_array_items(r) &&
+                       w.member != member_state::need_value
+                   ? ok_status
+                   : bad;
+    case WXL_EVENT_OCTETS_BEGIN:
+        return may_start ? ok_status : bad;
+    case WXL_EVENT_OCTETS_END:
+        return w.in_octets ? ok_status : bad;
+    case WXL_EVENT_STRUCT_BEGIN:
+        if (r.struct_depth >= w.max_struct_depth) return WXL_STATUS_STRUCT_NESTING_TOO_HIGH;
+        return may_start ? ok_status : bad;
+    case WXL_EVENT_STRUCT_END:
+        if (r.struct_depth == 0) return WXL_STATUS_ILLEGAL_STRUCT_CLOSE;
+        // An array opened inside this struct must be closed first.
+        if (r.array_depth != 0 && r.struct_level[r.array_depth - 1] >= r.struct_depth)
+            return WXL_STATUS_ILLEGAL_STRUCT_CLOSE;
+        return !w.in_octets && annot_free && !w.row_open && w.member != member_state::need_value
+                   ? ok_status
+                   : bad;
+    case WXL_EVENT_ARRAY_BEGIN:
+        if (r.array_depth >= w.max_array_depth) return WXL_STATUS_ARRAY_NESTING_TOO_HIGH;
+        if (w.row_open) return annot_free ? ok_status : bad; // the next row of a matrix
+        return !w.in_octets && value_place &&
+                       (annot_free || w.annotation == annotation_state::need_value)
+                   ? ok_status
+                   : bad;
+    case WXL_EVENT_ARRAY_END:
+        return in_array_items(r) && annot_free && !w.in_octets && !w.row_open ? ok_status : bad;
+    case WXL_EVENT_ARRAY_ROW:
+        return w.after_array && annot_free && !w.in_octets ? ok_status : bad;
+    case WXL_EVENT_VALUE:
+        if (ev.code == WXL_VALUE_OCTETS && !w.in_octets) return bad;
+        if (const wxl_status s = check_value(w, ev)) return s;
+        if (ev.code == WXL_VALUE_OCTETS) return WXL_STATUS_NONE;
+        return may_start ? ok_status : bad;
+    case WXL_EVENT_ANNOTATION_BEGIN:
+        if (ev.type != WXL_TYPE_NONE && !annotation_allowed(ev.type, ev.bits, ev.param))
+            return WXL_STATUS_ILLEGAL_VALUE_TYPE;
+        return annot_free && !w.in_octets && !w.row_open && value_place ? ok_status : bad;
+    case WXL_EVENT_ANNOTATION_TYPE:
+        if (w.annotation != annotation_state::need_type) return bad;
+        return ev.type != WXL_TYPE_NONE && annotation_allowed(ev.type, ev.bits, ev.param)
+                   ? WXL_STATUS_NONE
+                   : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+    case WXL_EVENT_ANNOTATION_PARAM:
+        if (w.annotation != annotation_state::params) return bad;
+        return check_param(w, ev);
+    case WXL_EVENT_ANNOTATION_END:
+        return w.annotation == annotation_state::params ? ok_status : bad;
+    default:
+        return WXL_STATUS_NONE;
+    }
+}
+
+// Bookkeeping after an event was rendered.
+void advance(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
+    const bool item_level = in_array_items(w.out);
+    switch (kind) {
+    case WXL_EVENT_KEY:
+        w.member = member_state::need_value;
+        break;
+    case WXL_EVENT_OCTETS_BEGIN:
+        w.in_octets  = true;
+        w.annotation = annotation_state::none;
+        break;
+    case WXL_EVENT_OCTETS_END:
+        w.in_octets = false;
+        if (!item_level) w.member = member_state::complete;
+        break;
+    case WXL_EVENT_STRUCT_BEGIN:
+        w.member     = member_state::need_key;
+        w.annotation = annotation_state::none;
+        break;
+    case WXL_EVENT_STRUCT_END:
+        if (!item_level) w.member = member_state::complete;
+        break;
+    case WXL_EVENT_ARRAY_BEGIN:
+        w.row_open   = false;
+        w.annotation = annotation_state::none;
+        break;
+    case WXL_EVENT_ARRAY_END:
+        if (!item_level) w.member = member_state::complete;
+        break;
+    case WXL_EVENT_ARRAY_ROW:
+        w.row_open = true;
+        break;
+    case WXL_EVENT_VALUE:
+        if (ev.code == WXL_VALUE_OCTETS) break;
+        w.annotation = annotation_state::none;
+        if (!item_level) w.member = member_state::complete;
+        break;
+    case WXL_EVENT_ANNOTATION_BEGIN:
+        w.annotation       = annotation_state::need_type;
+        w.annotation_start = w.out.produced;
+        break;
+    case WXL_EVENT_ANNOTATION_TYPE:
+        w.annotation      = annotation_state::params;
+        w.annotation_type = ev.type;
+        break;
+    case WXL_EVENT_ANNOTATION_END:
+        w.annotation = annotation_state::need_value;
+        break;
+    default:
+        break;
+    }
+    w.after_array = kind == WXL_EVENT_ARRAY_END;
+}
+
+} // namespace
+
+bool annotation_allowed(std::uint32_t k, std::uint32_t w, std::uint32_t p) noexcept {
+    switch (k) {
+    case WXL_TYPE_SINT:
+    case WXL_TYPE_UINT:
+        if (w > WXL_ANNOTATION_BITS_MAX) return false;
+        if (k == WXL_TYPE_SINT && (p == 64 || p == 85)) return false;
+        return p == 0 || is_base(p);
+    case WXL_TYPE_FLOAT:
+        if (p != 0 && p != 10 && p != 16) return false;
+        return w == 0 || w == 16 || (w % 32 == 0 && w <= WXL_ANNOTATION_BITS_MAX);
+    case WXL_TYPE_FLOAT_FIX:
+        return is_small_float_width(w) && p < (w == 0 ? 64 : w);
+    case WXL_TYPE_FLOAT_DEC:
+        return is_small_float_width(w) && p == 0;
+    case WXL_TYPE_DATETIME:
+        return w <= WXL_ANNOTATION_BITS_MAX && p < WXL_DATETIME_EPOCHS;
+    case WXL_TYPE_UTF8:
+    case WXL_TYPE_BOOL:
+        return w == 0 && p == 0;
+    case WXL_TYPE_NONE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool record(wxlr_writer &w, wxl_status status) noexcept {
+    if (w.error == WXL_STATUS_NONE) {
+        w.error        = status;
+        w.error_offset = output_position(w.out);
+    }
+    return false;
+}
+
+wxlr_writer *writer_create() noexcept {
+    return core::mem_calloc_array<wxlr_writer>(1);
+}
+
+void writer_destroy(wxlr_writer *w) noexcept {
+    core::mem_free(w);
+}
+
+bool open_sink(wxlr_writer &w, const wxlr_sink &sink, bool pretty,
+               const wxlr_write_options *options) noexcept {
+    const wxlr_write_options none{};
+    const wxlr_write_options &o = options ? *options : none;
+    reset(w.out, sink, pretty, o.unit_flags);
+    w.error            = WXL_STATUS_NONE;
+    w.error_offset     = 0;
+    w.opened           = true;
+    w.finished         = false;
+    w.content_started  = false;
+    w.max_struct_depth = o.max_struct_depth ? o.max_struct_depth : WXLR_WRITE_DEFAULT_MAX_DEPTH;
+    w.max_array_depth  = o.max_array_depth ? o.max_array_depth : WXLR_WRITE_DEFAULT_MAX_DEPTH;
+    w.user_data        = o.user_data;
+    w.on_event         = o.on_event;
+    w.member           = member_state::need_key;
+    w.annotation       = annotation_state::none;
+    w.annotation_type  = 0;
+    w.annotation_start = 0;
+    w.in_octets = w.after_array = w.row_open = false;
+    if (o.write_header && !write_header(w.out, 1, 1)) return record(w, sink_status(w));
+    return true;
+}
+
+bool write_version(wxlr_writer &w, std::uint16_t major, std::uint16_t minor) noexcept {
+    if (!w.opened) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (w.error != WXL_STATUS_NONE) return false;
+    if (w.finished || w.content_started || w.out.header_written)
+        return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (!write_header(w.out, major, minor)) return record(w, sink_status(w));
+    return true;
+}
+
+bool write_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event *ev) noexcept {
+    if (!ev || !w.opened) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (w.error != WXL_STATUS_NONE) return false;
+    if (w.finished) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (!ev->text && ev->text_length != 0) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (ev->code == WXL_VALUE_OCTETS && kind == WXL_EVENT_VALUE && !ev->text)
+        return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (const wxl_status s = check_event(w, kind, *ev)) {
+        if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
+            w.content_started = true;
+        return record(w, s);
+    }
+    if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
+        w.content_started = true;
+    if (kind == WXL_EVENT_ANNOTATION_END &&
+        w.out.produced - w.annotation_start > max_annotation_text)
+        return record(w, WXL_STATUS_TYPE_TOO_LONG);
+    if (!render(w.out, kind, *ev)) return record(w, sink_status(w));
+    advance(w, kind, *ev);
+    if (w.on_event && !w.on_event(w.user_data, kind, ev))
+        return record(w, WXL_STATUS_SCANNER_CALLBACK_FAILED);
+    return true;
+}
+
+bool write_finish(wxlr_writer &w) noexcept {
+    if (!w.opened) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (w.error != WXL_STATUS_NONE) return false;
+    if (w.finished) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (w.out.struct_depth != 0 || w.out.array_depth != 0 || w.member == member_state::need_value ||
+        w.annotation != annotation_state::none || w.in_octets || w.row_open)
+        return record(w, WXL_STATUS_INCOMPLETE_WXLR_STREAM);
+    if (!end_member(w.out) || !flush_buffer(w.out)) return record(w, sink_status(w));
+    if (w.out.sink.flush && !w.out.sink.flush(&w.out.sink)) return record(w, sink_status(w));
+    w.finished = true;
+    return true;
+}
+
+} // namespace wxl::writer
