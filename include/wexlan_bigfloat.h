@@ -339,6 +339,24 @@ WXL_API bool wxl_float_from_fix256(wxl_float *f, const uint32_t in[8], uint32_t 
  */
 WXL_API bool wxl_float_fix_in_range(const wxl_float *f, int32_t width, uint32_t frac_bits);
 
+/**
+ * Tells whether a number text is in range for a fixed-point type: the text is read as by
+ * wxl_float_from_str into a float of W + F + 64 bits (32768 when that is above 32768 or not
+ * positive), which is then judged as by wxl_float_fix_in_range.
+ * @param text       NUL-terminated number text; NULL, text that is not a number, "inf" and
+ *                   "nan" give true. A finite number too large for any float (1e9865)
+ *                   gives false.
+ * @param base       10 or 16; anything else gives true.
+ * @param width      W in bits; W + F = -64 gives true.
+ * @param frac_bits  F.
+ * @return false only for a number that does not fit; true when scratch memory cannot be had.
+ * Ownership: none; scratch memory is freed before return.
+ * @note Base 10 texts of moderate size are decided exactly without a float or the heap;
+ *       the float is only read for texts the shortcut cannot settle.
+ */
+WXL_API bool wxl_float_str_fits_fix(const char *text, int32_t base, int32_t width,
+                                    uint32_t frac_bits);
+
 #ifdef __cplusplus
 }
 #endif

@@ -71,6 +71,10 @@ template <class T> bool from_fix_native(wxl_float *f, T n, std::uint32_t frac_bi
 // Texts that are not numbers, special values and bases other than 10 and 16 answer true.
 bool str_fits_fix(const char *text, std::int32_t base, std::int32_t width,
                   std::uint32_t frac_bits) noexcept;
+// The exact shortcut alone: 1 fits, 0 does not fit, -1 cannot tell (str_fits_fix then takes
+// the reference). It never allocates.
+int str_fits_fix_shortcut(const char *text, std::int32_t base, std::int32_t width,
+                          std::uint32_t frac_bits) noexcept;
 // The same answer by the long way: parse into a scratch float of width + frac_bits + 64 bits
 // and round that. str_fits_fix takes it when its exact shortcut cannot decide.
 bool str_fits_fix_reference(const char *text, std::int32_t base, std::int32_t width,

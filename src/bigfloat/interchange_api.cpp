@@ -110,4 +110,9 @@ WXL_API bool wxl_float_fix_in_range(const wxl_float *f, int32_t width,
     return to_fix(f, width, frac_bits, nullptr, 0);
 }
 
+WXL_API bool wxl_float_str_fits_fix(const char *text, int32_t base, int32_t width,
+                                    uint32_t frac_bits) noexcept {
+    return str_fits_fix(text, base, width, frac_bits);
+}
+
 } // extern "C"

@@ -160,6 +160,7 @@ std::int64_t random_exponent(std::mt19937_64 &rng, const ieee_format &fmt, std::
     const std::int64_t lowest_normal = 2 - bias, above_max = bias + 2;
     const std::int64_t lowest_sub = lowest_normal - m - 1;
     auto in                       = [&](std::int64_t lo, std::int64_t hi) {
+        if (hi < lo) std::swap(lo, hi); // odd biases can empty the normal range
         return lo + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
     };
     std::int64_t e = 0;

@@ -67,8 +67,9 @@ inline std::string describe(const wxl_float *f) {
 }
 
 // Random mantissas of p bits with the top bit set, biased towards the patterns that decide
-// rounding: a cut position c below which the bits are a tie (10...0), just above or below a
-// tie, all ones, or all zeros; otherwise uniform.
+// rounding at a cut position c: the bits below c are uniform, zero, a tie (10...0), just above
+// or just below a tie; the bits from c up are uniform, all ones, all ones but the lowest, or a
+// lone top bit.
 inline std::vector<std::uint64_t> random_mantissa(std::mt19937_64 &rng, std::uint32_t p,
                                                   std::uint32_t cut = 0) {
     std::vector<std::uint64_t> m((p + 63) / 64);
@@ -81,22 +82,34 @@ inline std::vector<std::uint64_t> random_mantissa(std::mt19937_64 &rng, std::uin
     };
     if (cut == 0) cut = static_cast<std::uint32_t>(rng() % (p + 1));
     if (cut > p) cut = p;
-    switch (rng() % 8) {
-    case 0: // tie below the cut
-    case 1:
+    switch (rng() % 6) {
+    case 0:
+        break;
+    case 1: // zero
+        for (std::uint32_t i = 0; i < cut; ++i) set_bit(i, false);
+        break;
+    case 2: // a tie
         for (std::uint32_t i = 0; i < cut; ++i) set_bit(i, i + 1 == cut);
         break;
-    case 2: // just above a tie
+    case 3: // just above a tie
         for (std::uint32_t i = 0; i < cut; ++i) set_bit(i, i + 1 == cut || i == 0);
         break;
-    case 3: // just below a tie
+    default: // just below a tie
         for (std::uint32_t i = 0; i < cut; ++i) set_bit(i, i + 1 != cut);
         break;
-    case 4: // all ones
-        for (std::uint32_t i = 0; i < p; ++i) set_bit(i, true);
+    }
+    switch (rng() % 6) {
+    case 0: // all ones
+        for (std::uint32_t i = cut; i < p; ++i) set_bit(i, true);
         break;
-    case 5: // a power of two
-        for (std::uint32_t i = 0; i < p; ++i) set_bit(i, false);
+    case 1: // all ones but the lowest
+        for (std::uint32_t i = cut; i < p; ++i) set_bit(i, i != cut);
+        break;
+    case 2: // a lone top bit
+        for (std::uint32_t i = cut; i < p; ++i) set_bit(i, false);
+        break;
+    case 3: // the top bit and the lowest
+        for (std::uint32_t i = cut; i < p; ++i) set_bit(i, i == cut);
         break;
     default:
         break;
