@@ -162,12 +162,15 @@ bool from_text(wxl_float &f, const number_text &t) noexcept;
 void ieee_from_text(const number_text &t, std::uint32_t w, std::uint32_t m, std::int32_t bias,
                     std::uint32_t *out) noexcept;
 
-// Base-10 shortest formatting: the reference (round-trip parses) and the fast path for
-// precisions up to 53 (false when it cannot decide; the caller then runs the reference).
-// Both write digits "d1d2...dn" (no point) and the decimal exponent x of d1; the digits
-// buffer holds at least ceil(p * 302 / 1000) + 6 bytes. Reference: -1 on memory exhaustion
-// or an exponent beyond the limits, else the digit count.
+// Base-10 shortest formatting of a usable regular float: the reference (round-trip parses)
+// and the fast path for precisions up to 53. Both write the digits "d1d2...dn" (no point,
+// no trailing zero, at most ceil(p * 302 / 1000) + 4 of them) and the decimal exponent of
+// d1, and return the digit count. The reference returns -1 on memory exhaustion; the fast
+// path returns 0 when it cannot decide (the caller then runs the reference).
 std::int32_t shortest_reference(const wxl_float &f, char *digits, std::int64_t &exp10) noexcept;
 std::int32_t shortest_fast(const wxl_float &f, char *digits, std::int64_t &exp10) noexcept;
+// wxl_float_to_str and wxl_float_str_bufsize.
+std::int32_t to_str(const wxl_float &f, char *buf, std::uint64_t size, std::int32_t base) noexcept;
+std::uint64_t str_bufsize(std::uint32_t precision, std::uint32_t base) noexcept;
 
 } // namespace wxl::bigfloat

@@ -98,3 +98,13 @@ extern "C" WXL_API double wxl_float_strtod(const char *text) noexcept {
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
+
+extern "C" WXL_API uint64_t wxl_float_str_bufsize(uint32_t precision, uint32_t base) noexcept {
+    return str_bufsize(precision, base);
+}
+
+extern "C" WXL_API int32_t wxl_float_to_str(const wxl_float *f, char *buf, uint64_t size,
+                                            int32_t base) noexcept {
+    if (f == nullptr || buf == nullptr) return -1;
+    return to_str(*f, buf, size, base);
+}

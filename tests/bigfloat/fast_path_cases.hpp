@@ -116,4 +116,59 @@ inline void check_precision53_parse(std::uint64_t seed, std::uint64_t count) {
     }
 }
 
+// A float of precision p <= 53 for the formatting fast path: random mantissas over the
+// whole binary64 exponent range and beyond, powers of two, and short decimals read at p.
+inline void random_small_float(std::mt19937_64 &rng, std::uint64_t i, wxl_float &f) {
+    const std::uint32_t p = i % 3 == 0 ? 53 : 1 + static_cast<std::uint32_t>(rng() % 53);
+    wxl_float_init_buf(&f, static_cast<std::int32_t>(p), f.words, 1);
+    const std::uint64_t top = std::uint64_t{1} << (p - 1);
+    switch (i % 5) {
+    case 0:
+        f.words[0] = top;
+        break;
+    case 1: {
+        char text[64];
+        std::snprintf(
+            text, sizeof text, "%llu.%llue%d", static_cast<unsigned long long>(rng() % 100000),
+            static_cast<unsigned long long>(rng() % 1000), static_cast<int>(rng() % 40) - 20);
+        if (!wxl_float_from_str(&f, text, 10) || !wxl_float_is_regular(&f)) f.words[0] = top;
+        f.sign = rng() % 2 ? 1 : -1;
+        return;
+    }
+    default:
+        f.words[0] = (rng() & (top - 1 + top)) | top;
+        break;
+    }
+    f.exponent = static_cast<std::int64_t>(rng() % 2300) - 1150;
+    f.sign     = rng() % 2 ? 1 : -1;
+}
+
+// Shortest digits from the fast path against the reference; returns the number decided.
+inline std::uint64_t check_shortest(std::uint64_t seed, std::uint64_t count) {
+    std::mt19937_64 rng(seed);
+    std::uint64_t decided = 0, failures = 0;
+    std::uint64_t words[1];
+    wxl_float f;
+    f.words = words;
+    char fast[32], ref[32];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        random_small_float(rng, i, f);
+        std::int64_t fast_x = 0, ref_x = 0;
+        const std::int32_t fast_len = shortest_fast(f, fast, fast_x);
+        if (fast_len == 0) continue;
+        ++decided;
+        const std::int32_t ref_len = shortest_reference(f, ref, ref_x);
+        if ((fast_len != ref_len || fast_x != ref_x ||
+             std::memcmp(fast, ref, static_cast<std::size_t>(fast_len)) != 0) &&
+            ++failures <= 10)
+            ADD_FAILURE() << "seed " << seed << " index " << i << " p " << f.precision
+                          << " mantissa 0x" << std::hex << words[0] << std::dec << " e"
+                          << f.exponent << ": fast "
+                          << std::string(fast, fast_len > 0 ? fast_len : 0) << "e" << fast_x
+                          << " reference " << std::string(ref, ref_len > 0 ? ref_len : 0) << "e"
+                          << ref_x;
+    }
+    return decided;
+}
+
 } // namespace fast_path_cases

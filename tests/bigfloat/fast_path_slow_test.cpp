@@ -15,4 +15,9 @@ TEST(fast_path_long, precision53_parse_equals_reference) {
     fast_path_cases::check_precision53_parse(seed + 1, count);
 }
 
+TEST(fast_path_long, shortest_digits_equal_reference) {
+    const std::uint64_t decided = fast_path_cases::check_shortest(seed + 2, count);
+    EXPECT_GT(decided, count * 95 / 100);
+}
+
 } // namespace
