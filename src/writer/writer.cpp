@@ -203,6 +203,10 @@ wxl_status check_value(const wxlr_writer &w, const wxlr_event &ev) noexcept {
         if (!copy.assign(text, n)) return WXL_STATUS_NUMBER_TOO_LONG;
         if (copy.has_nul()) return WXL_STATUS_TYPE_VALUE_MISMATCH;
         if (const wxl_status s = check_number(copy.c_str(), n, k, bits, p)) return s;
+        // inf, ninf and nan scan as bare words, which take no unit.
+        if (wxl_is_special_number_string(copy.c_str()) && !w.out.annotation_has_text &&
+            !in_array_items(w.out) && unit_present(ev.unit))
+            return WXL_STATUS_UNIT_ILLEGAL;
         return check_unit(w, ev);
     }
     case WXL_VALUE_PLAIN:
