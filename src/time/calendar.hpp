@@ -72,6 +72,15 @@ inline std::int64_t month_base(std::int64_t year, std::uint32_t month) noexcept 
     return static_cast<std::int64_t>(days) - shift_days - 1;
 }
 
+// Days before the first of a month 1..12 in a common year; entry 13 is the year's length.
+inline constexpr std::uint16_t days_before[14] = {0,   0,   31,  59,  90,  120, 151,
+                                                  181, 212, 243, 273, 304, 334, 365};
+
+// Leap year test of a shifted year (shift_years is a multiple of 400).
+constexpr bool is_leap(std::uint32_t y) noexcept {
+    return y % 100 != 0 ? y % 4 == 0 : y % 16 == 0;
+}
+
 inline constexpr std::uint32_t wday_bias = (3 + 7 - shift_days % 7) % 7; // MJD 0: Wednesday
 
 // x % 7 by two multiplications (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct
@@ -97,7 +106,7 @@ template <class Record> inline void from_mjd(Record &out, std::int64_t mjd) noex
     const std::uint32_t d          = (n3 & 0xFFFF) / 2141;
     const std::uint32_t is_jan_feb = doy >= 306;
     const std::uint32_t y          = 100 * centuries + year_of_century + is_jan_feb;
-    const std::uint32_t is_leap    = y % 100 != 0 ? y % 4 == 0 : y % 16 == 0;
+    const std::uint32_t is_leap    = fast::is_leap(y);
     out.year                       = static_cast<std::int64_t>(y) - shift_years;
     out.month                      = is_jan_feb ? m - 12 : m;
     out.day                        = d + 1;
@@ -145,19 +154,6 @@ inline bool date_from_mjd(wxl_gregorian_date &out, std::int64_t mjd) noexcept {
 // Rolls month and day into range; false (date untouched) when the MJD cannot be had or
 // converted back. On success `mjd` receives the date's MJD.
 bool general_normalize(wxl_gregorian_date &date, std::int64_t &mjd) noexcept;
-
-namespace fast {
-
-// Days before the first of a month 1..12 in a common year; entry 13 is the year's length.
-inline constexpr std::uint16_t days_before[14] = {0,   0,   31,  59,  90,  120, 151,
-                                                  181, 212, 243, 273, 304, 334, 365};
-
-// Leap year test of a shifted year (shift_years is a multiple of 400).
-constexpr bool is_leap(std::uint32_t y) noexcept {
-    return y % 100 != 0 ? y % 4 == 0 : y % 16 == 0;
-}
-
-} // namespace fast
 
 // Fast path of normalize for a date that is already in range: computes its MJD and derived
 // fields. False when the date needs the general path (nothing is written then).
