@@ -289,6 +289,25 @@ wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
     }
 }
 
+std::uint64_t decimal_digits(std::uint32_t v) noexcept {
+    std::uint64_t n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// Bytes that a checked parameter adds to the annotation text, its ":" or "," included.
+std::uint64_t param_length(const wxlr_event &ev) noexcept {
+    switch (ev.code) {
+    case WXL_PARAM_BITS: return 1 + decimal_digits(ev.bits == 0 ? 64 : ev.bits);
+    case WXL_PARAM_BASE: return 2 + decimal_digits(ev.param == 0 ? 10 : ev.param);
+    case WXL_PARAM_FRACTION: return 2 + decimal_digits(ev.param);
+    default: return 1 + std::uint64_t{ev.text_length};
+    }
+}
+
 // Checks of one event before it is rendered: the spec'd value and annotation rules first,
 // then its place in the grammar.
 wxl_status check_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
@@ -347,9 +366,12 @@ wxl_status check_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &e
         return ev.type != WXL_TYPE_NONE && annotation_allowed(ev.type, ev.bits, ev.param)
                    ? WXL_STATUS_NONE
                    : WXL_STATUS_ILLEGAL_VALUE_TYPE;
-    case WXL_EVENT_ANNOTATION_PARAM:
+    case WXL_EVENT_ANNOTATION_PARAM: {
         if (w.annotation != annotation_state::params) return bad;
-        return check_param(w, ev);
+        if (const wxl_status s = check_param(w, ev)) return s;
+        const std::uint64_t length = r.produced - w.annotation_start + param_length(ev);
+        return length > max_annotation_text ? WXL_STATUS_TYPE_TOO_LONG : WXL_STATUS_NONE;
+    }
     case WXL_EVENT_ANNOTATION_END:
         return w.annotation == annotation_state::params ? ok_status : bad;
     default:
@@ -501,9 +523,6 @@ bool write_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event *ev) noe
     }
     if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
         w.content_started = true;
-    if (kind == WXL_EVENT_ANNOTATION_END &&
-        w.out.produced - w.annotation_start > max_annotation_text)
-        return record(w, WXL_STATUS_TYPE_TOO_LONG);
     if (!render(w.out, kind, *ev)) return record(w, sink_status(w));
     advance(w, kind, *ev);
     if (w.on_event && !w.on_event(w.user_data, kind, ev))
