@@ -301,10 +301,14 @@ std::uint64_t decimal_digits(std::uint32_t v) noexcept {
 // Bytes that a checked parameter adds to the annotation text, its ":" or "," included.
 std::uint64_t param_length(const wxlr_event &ev) noexcept {
     switch (ev.code) {
-    case WXL_PARAM_BITS: return 1 + decimal_digits(ev.bits == 0 ? 64 : ev.bits);
-    case WXL_PARAM_BASE: return 2 + decimal_digits(ev.param == 0 ? 10 : ev.param);
-    case WXL_PARAM_FRACTION: return 2 + decimal_digits(ev.param);
-    default: return 1 + std::uint64_t{ev.text_length};
+    case WXL_PARAM_BITS:
+        return 1 + decimal_digits(ev.bits == 0 ? 64 : ev.bits);
+    case WXL_PARAM_BASE:
+        return 2 + decimal_digits(ev.param == 0 ? 10 : ev.param);
+    case WXL_PARAM_FRACTION:
+        return 2 + decimal_digits(ev.param);
+    default:
+        return 1 + std::uint64_t{ev.text_length};
     }
 }
 
