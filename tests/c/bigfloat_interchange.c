@@ -17,12 +17,12 @@ static int failures = 0;
 int main(void) {
     uint64_t buf[4];
     wxl_float f;
-    uint16_t h     = 0;
-    uint32_t s     = 0, w4[4], w8[8], one128[4] = {0, 0, 0, 0x3FFF0000u};
-    uint64_t d     = 0;
-    double x       = 0;
-    float y        = 0;
-    uint32_t e4m3  = 0;
+    uint16_t h = 0;
+    uint32_t s = 0, w4[4], w8[8], one128[4] = {0, 0, 0, 0x3FFF0000u};
+    uint64_t d    = 0;
+    double x      = 0;
+    float y       = 0;
+    uint32_t e4m3 = 0;
 
     wxl_float_init_buf(&f, 200, buf, 4);
     CHECK(wxl_float_from_double(&f, 1.0));
