@@ -109,6 +109,30 @@ bool write_datetime(wxlr_writer &w, const char *key, std::uint32_t bits, const c
                          len);
 }
 
+bool write_wxlf(wxlr_writer &w, const char *key, const wxl_float *value, std::uint32_t bits,
+                std::uint32_t base, const wxl_unit &unit) noexcept {
+    if (!value) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (base == 0) base = 10;
+    if (base != 10 && base != 16) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (!send_key(w, key)) return false;
+    const std::uint32_t width = bits == 0 ? value->precision : bits;
+    // The text is as long as the float's own precision needs, whatever width is declared.
+    const std::uint32_t digits_for = width > value->precision ? width : value->precision;
+    text_area area;
+    if (!area.reserve(wxl_float_str_bufsize(digits_for, base)))
+        return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    const std::int32_t len =
+        wxl_float_to_str(value, area.data(), area.size(), static_cast<std::int32_t>(base));
+    if (len <= 0) return record(w, WXL_STATUS_VALUE_OUT_OF_RANGE);
+    const wxl_type_annotation ann{WXL_TYPE_FLOAT, width, base == 16 ? 16u : 0u};
+    const wxl_unit u = effective_unit(unit);
+    if (!write_type_annotation(w, ann, u)) return false;
+    const std::uint32_t code = base == 10 || wxl_is_special_number_string(area.data())
+                                   ? WXL_VALUE_NUMBER
+                                   : WXL_VALUE_STRING;
+    return send_value(w, code, ann, u, area.data(), static_cast<std::uint32_t>(len));
+}
+
 bool write_wxli(wxlr_writer &w, const char *key, const wxl_int *value, std::uint32_t bits,
                 std::uint32_t base, const wxl_unit &unit) noexcept {
     if (!value) return record(w, WXL_STATUS_INVALID_ARGUMENT);
@@ -125,7 +149,11 @@ bool write_wxli(wxlr_writer &w, const char *key, const wxl_int *value, std::uint
     if (!area.reserve(size)) return record(w, WXL_STATUS_INVALID_ARGUMENT);
     const std::int32_t len = wxl_int_to_str(value, area.data(), area.size(), base);
     if (len <= 0) return record(w, WXL_STATUS_VALUE_OUT_OF_RANGE);
-    const wxl_type_annotation ann{negative ? WXL_TYPE_SINT : WXL_TYPE_UINT, bits,
+    // Without a width the reader takes 64 bits; a wider value names the width it needs.
+    std::uint32_t declared = bits;
+    if (declared == 0 && wxl_int_bitlen(value) > (negative ? 63u : 64u))
+        declared = negative ? used + 1 : used;
+    const wxl_type_annotation ann{negative ? WXL_TYPE_SINT : WXL_TYPE_UINT, declared,
                                   base == 10 ? 0u : base};
     const wxl_unit u = effective_unit(unit);
     if (!write_type_annotation(w, ann, u)) return false;

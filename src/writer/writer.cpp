@@ -69,7 +69,7 @@ bool is_numeric_type(std::uint32_t k) noexcept {
 
 // Range of an integer or fixed-point text; a missing width means 64 bits, as the reader
 // compares it.
-wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uint32_t,
+wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uint32_t p,
                        std::uint32_t base) noexcept {
     const std::uint32_t width = w == 0 ? 64 : w;
     bool fits                 = true;
@@ -77,6 +77,8 @@ wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uin
         fits = wxl_validate_uint_range(s, width, base);
     else if (k == WXL_TYPE_SINT || k == WXL_TYPE_DATETIME)
         fits = wxl_validate_sint_range(s, width, base);
+    else if (k == WXL_TYPE_FLOAT_FIX)
+        fits = wxl_float_str_fits_fix(s, 10, static_cast<std::int32_t>(width), p);
     return fits ? WXL_STATUS_NONE : WXL_STATUS_VALUE_OUT_OF_RANGE;
 }
 

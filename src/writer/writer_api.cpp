@@ -115,6 +115,26 @@ WXL_API bool wxlr_write_datetime(wxlr_writer *writer, const char *key, uint32_t 
     return writer && write_datetime(*writer, key, bits, epoch, seconds);
 }
 
+WXL_API bool wxlr_write_wxlf(wxlr_writer *writer, const char *key, const wxl_float *value,
+                             uint32_t bits) noexcept {
+    return writer && write_wxlf(*writer, key, value, bits, 10, wxl_unit{});
+}
+
+WXL_API bool wxlr_write_wxlf_base(wxlr_writer *writer, const char *key, const wxl_float *value,
+                                  uint32_t bits, uint32_t base) noexcept {
+    return writer && write_wxlf(*writer, key, value, bits, base, wxl_unit{});
+}
+
+WXL_API bool wxlr_write_wxlf_unit(wxlr_writer *writer, const char *key, const wxl_float *value,
+                                  uint32_t bits, wxl_unit unit) noexcept {
+    return writer && write_wxlf(*writer, key, value, bits, 10, unit);
+}
+
+WXL_API bool wxlr_write_wxlf_base_unit(wxlr_writer *writer, const char *key, const wxl_float *value,
+                                       uint32_t bits, uint32_t base, wxl_unit unit) noexcept {
+    return writer && write_wxlf(*writer, key, value, bits, base, unit);
+}
+
 WXL_API bool wxlr_write_wxli(wxlr_writer *writer, const char *key, const wxl_int *value,
                              uint32_t bits, uint32_t base) noexcept {
     return writer && write_wxli(*writer, key, value, bits, base, wxl_unit{});
