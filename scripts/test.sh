@@ -25,17 +25,18 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-run_suite() { # <build dir> <cmake args...>
-    local dir=$1
-    shift
+run_suite() { # <build dir> <ctest label filter> <cmake args...>
+    local dir=$1 filter=$2
+    shift 2
     cmake -S . -B "$dir" -DVUVORIZ_BUILD_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900 $filter
 }
 
 echo "== tests =="
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVORIZ_SANITIZE=ON
+# the long differential runs (label slow) repeat the default ones at scale: once is enough
+run_suite build/asan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVORIZ_SANITIZE=ON
