@@ -27,5 +27,8 @@ std::uint32_t min_digits_for_type(const wxl_type_annotation &t) noexcept;
 bool parse_int64(const char *text, const wxl_type_annotation &t, std::int64_t &out) noexcept;
 bool parse_uint64(const char *text, const wxl_type_annotation &t, std::uint64_t &out) noexcept;
 bool looks_like_double(const char *text) noexcept;
+bool parse_double_in_base(const char *text, std::int32_t base, double &out) noexcept;
+std::int32_t format_double(char *buf, std::uint64_t size, const wxl_type_annotation &t,
+                           double value) noexcept;
 
 } // namespace wxl::scalar

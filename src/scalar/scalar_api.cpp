@@ -92,4 +92,17 @@ WXL_API bool wxl_looks_like_double(const char *text) noexcept {
     return looks_like_double(text);
 }
 
+WXL_API bool wxl_parse_double_in_base(const char *text, int32_t base, double *out) noexcept {
+    return out && parse_double_in_base(text, base, *out);
+}
+
+WXL_API bool wxl_parse_double(const char *text, wxl_type_annotation type, double *out) noexcept {
+    return out && parse_double_in_base(text, static_cast<int32_t>(parse_base(type)), *out);
+}
+
+WXL_API int32_t wxl_format_double(char *buf, uint64_t size, wxl_type_annotation type,
+                                  double value) noexcept {
+    return format_double(buf, size, type, value);
+}
+
 } // extern "C"

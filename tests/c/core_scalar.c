@@ -55,6 +55,26 @@ int main(void) {
     CHECK(wxl_validate_string("\xE2\x82\xAC", 3) && !wxl_validate_string("\xC0\x80", 2));
     CHECK(wxl_get_escape_repl_table()['n'] == 0x0A);
 
+    {
+        char text[96];
+        int64_t i64           = 0;
+        uint64_t u64          = 0;
+        double d              = 0;
+        wxl_type_annotation t = {WXL_TYPE_SINT, 8, 16};
+        CHECK(wxl_format_uint64(text, sizeof text, 255, 16, 4) == 4 && strcmp(text, "00ff") == 0);
+        CHECK(wxl_format_int64(text, sizeof text, -42, 10, 0) == 3 && strcmp(text, "-42") == 0);
+        CHECK(wxl_min_digits_for_type(t) == 2);
+        CHECK(wxl_parse_int64("-7f", t, &i64) && i64 == -127);
+        CHECK(wxl_parse_uint64("ff", t, &u64) && u64 == 255);
+        CHECK(wxl_looks_like_double("1e5") && !wxl_looks_like_double("15"));
+        t.type  = WXL_TYPE_FLOAT;
+        t.bits  = 64;
+        t.param = 0;
+        CHECK(wxl_parse_double("2.5", t, &d) && d == 2.5);
+        CHECK(wxl_parse_double_in_base("0x1p-1", 16, &d) && d == 0.5);
+        CHECK(wxl_format_double(text, sizeof text, t, 0.1) == 4 && strcmp(text, "1e-1") == 0);
+    }
+
     if (failures == 0) printf("core and scalar from C99: all checks passed\n");
     return failures == 0 ? 0 : 1;
 }
