@@ -3,6 +3,7 @@
 // writer's bytes for the same events.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
