@@ -98,6 +98,21 @@ bool write_sint(wxlr_writer &w, const char *key, std::uint32_t bits, std::int64_
     return write_decimal(w, {WXL_TYPE_SINT, bits, 0}, unit, text, len);
 }
 
+bool write_double(wxlr_writer &w, const char *key, std::uint32_t kind, std::uint32_t bits,
+                  std::int32_t fraction_bits, double value, const wxl_unit &unit) noexcept {
+    if (!send_key(w, key)) return false;
+    if (!is_float_width(bits)) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    // Narrow binary floats keep single precision; fixed-point and decimal widths hold more
+    // digits than a float, so they are not narrowed.
+    if (kind == WXL_TYPE_FLOAT && (bits == 16 || bits == 32))
+        value = static_cast<double>(static_cast<float>(value));
+    const wxl_type_annotation ann{
+        kind, bits, kind == WXL_TYPE_FLOAT_FIX ? static_cast<std::uint32_t>(fraction_bits) : 0};
+    char text[64];
+    const std::int32_t len = wxl_format_double(text, sizeof text, ann, value);
+    return write_decimal(w, ann, unit, text, len);
+}
+
 bool write_datetime(wxlr_writer &w, const char *key, std::uint32_t bits, const char *epoch,
                     std::int64_t seconds) noexcept {
     if (!send_key(w, key)) return false;

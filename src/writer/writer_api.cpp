@@ -110,6 +110,39 @@ WXL_API bool wxlr_write_sint_unit(wxlr_writer *writer, const char *key, uint32_t
     return writer && write_sint(*writer, key, bits, value, unit);
 }
 
+WXL_API bool wxlr_write_float(wxlr_writer *writer, const char *key, uint32_t bits,
+                              double value) noexcept {
+    return writer && write_double(*writer, key, WXL_TYPE_FLOAT, bits, 0, value, wxl_unit{});
+}
+
+WXL_API bool wxlr_write_float_unit(wxlr_writer *writer, const char *key, uint32_t bits,
+                                   double value, wxl_unit unit) noexcept {
+    return writer && write_double(*writer, key, WXL_TYPE_FLOAT, bits, 0, value, unit);
+}
+
+WXL_API bool wxlr_write_float_fix(wxlr_writer *writer, const char *key, uint32_t bits,
+                                  int32_t fraction_bits, double value) noexcept {
+    return writer &&
+           write_double(*writer, key, WXL_TYPE_FLOAT_FIX, bits, fraction_bits, value, wxl_unit{});
+}
+
+WXL_API bool wxlr_write_float_fix_unit(wxlr_writer *writer, const char *key, uint32_t bits,
+                                       int32_t fraction_bits, double value,
+                                       wxl_unit unit) noexcept {
+    return writer &&
+           write_double(*writer, key, WXL_TYPE_FLOAT_FIX, bits, fraction_bits, value, unit);
+}
+
+WXL_API bool wxlr_write_float_dec(wxlr_writer *writer, const char *key, uint32_t bits,
+                                  double value) noexcept {
+    return writer && write_double(*writer, key, WXL_TYPE_FLOAT_DEC, bits, 0, value, wxl_unit{});
+}
+
+WXL_API bool wxlr_write_float_dec_unit(wxlr_writer *writer, const char *key, uint32_t bits,
+                                       double value, wxl_unit unit) noexcept {
+    return writer && write_double(*writer, key, WXL_TYPE_FLOAT_DEC, bits, 0, value, unit);
+}
+
 WXL_API bool wxlr_write_datetime(wxlr_writer *writer, const char *key, uint32_t bits,
                                  const char *epoch, int64_t seconds) noexcept {
     return writer && write_datetime(*writer, key, bits, epoch, seconds);

@@ -1,6 +1,8 @@
 // Typed writers: the events each one sends, the text they give, and refused arguments.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "writer/writer_support.hpp"
@@ -236,6 +238,85 @@ TEST(writer_typed, big_values_read_back) {
     wxlr_reader_destroy(rd);
     wxl_float_free(f);
     wxl_int_free(v);
+}
+
+std::string formatted(uint32_t kind, uint32_t bits, uint32_t param, double value) {
+    char text[64];
+    const int32_t n = wxl_format_double(text, sizeof text, {kind, bits, param}, value);
+    EXPECT_GT(n, 0);
+    return n > 0 ? std::string(text, n) : std::string();
+}
+
+TEST(writer_typed, doubles_use_the_double_formatter) {
+    const wxl_unit metre = unit_of("m");
+    const wxl_unit euro  = unit_of("$EUR");
+    ASSERT_NE(euro.count, 0u);
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float(w, "f", 64, 0.1); }).text,
+              ".f=<float:64>" + formatted(WXL_TYPE_FLOAT, 64, 0, 0.1) + ";");
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float(w, "f", 0, -2.5); }).text,
+              ".f=<float>" + formatted(WXL_TYPE_FLOAT, 0, 0, -2.5) + ";");
+    EXPECT_EQ(
+        run([&](wxlr_writer *w) { return wxlr_write_float_unit(w, "f", 128, 3.0, metre); }).text,
+        ".f=<float:128,m>" + formatted(WXL_TYPE_FLOAT, 128, 0, 3.0) + ";");
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float(w, "f", 64, NAN); }).text,
+              ".f=<float:64>nan;");
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float(w, "f", 64, -INFINITY); }).text,
+              ".f=<float:64>ninf;");
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float_fix(w, "q", 32, 8, 1.5); }).text,
+              ".q=<float_fix:32,q8>" + formatted(WXL_TYPE_FLOAT_FIX, 32, 8, 1.5) + ";");
+    EXPECT_EQ(run([&](wxlr_writer *w) {
+                  return wxlr_write_float_fix_unit(w, "q", 0, 0, 2.0, metre);
+              }).text,
+              ".q=<float_fix:m>" + formatted(WXL_TYPE_FLOAT_FIX, 0, 0, 2.0) + ";");
+    EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_float_dec(w, "d", 64, 0.25); }).text,
+              ".d=<float_dec:64>" + formatted(WXL_TYPE_FLOAT_DEC, 64, 0, 0.25) + ";");
+    char euro_text[32];
+    ASSERT_GT(wxl_unit_to_string_ex(euro_text, sizeof euro_text, 0, euro), 0);
+    EXPECT_EQ(
+        run([&](wxlr_writer *w) { return wxlr_write_float_dec_unit(w, "d", 64, 9.99, euro); }).text,
+        ".d=<float_dec:64," + std::string(euro_text) + ">" +
+            formatted(WXL_TYPE_FLOAT_DEC, 64, 0, 9.99) + ";");
+}
+
+TEST(writer_typed, narrow_floats_are_rounded_to_single_precision_first) {
+    const double single = static_cast<double>(static_cast<float>(0.1));
+    for (const uint32_t bits : {16u, 32u}) {
+        SCOPED_TRACE(bits);
+        EXPECT_EQ(run([&](wxlr_writer *w) { return wxlr_write_float(w, "f", bits, 0.1); }).text,
+                  ".f=<float:" + std::to_string(bits) + ">" +
+                      formatted(WXL_TYPE_FLOAT, bits, 0, single) + ";");
+    }
+}
+
+TEST(writer_typed, refused_doubles) {
+    for (const uint32_t bits : {1u, 8u, 48u, 96u, 512u}) {
+        SCOPED_TRACE(bits);
+        const typed_run r =
+            run([&](wxlr_writer *w) { return wxlr_write_float(w, "f", bits, 1.0); });
+        EXPECT_EQ(r.status, static_cast<wxl_status>(WXL_STATUS_INVALID_ARGUMENT));
+        EXPECT_EQ(r.text, ".f=");
+    }
+    const typed_run fix =
+        run([](wxlr_writer *w) { return wxlr_write_float_fix(w, "q", 16, 8, 1e6); });
+    EXPECT_EQ(fix.status, static_cast<wxl_status>(WXL_STATUS_VALUE_OUT_OF_RANGE));
+    const typed_run frac =
+        run([](wxlr_writer *w) { return wxlr_write_float_fix(w, "q", 16, -1, 1.0); });
+    EXPECT_EQ(frac.status, static_cast<wxl_status>(WXL_STATUS_ILLEGAL_VALUE_TYPE));
+    EXPECT_EQ(frac.text, ".q=");
+}
+
+TEST(writer_typed, doubles_read_back_to_the_same_value) {
+    const double values[] = {0.0, -0.0, 1.0, 0.1, -123.456e-300, 1.7976931348623157e308, 5e-324};
+    for (const double v : values) {
+        SCOPED_TRACE(v);
+        const typed_run r = run([&](wxlr_writer *w) { return wxlr_write_float(w, "f", 64, v); });
+        ASSERT_TRUE(r.ok);
+        const std::string text = r.text.substr(std::strlen(".f=<float:64>"));
+        double back            = 0;
+        ASSERT_TRUE(wxl_parse_double(text.substr(0, text.size() - 1).c_str(),
+                                     {WXL_TYPE_FLOAT, 64, 0}, &back));
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+    }
 }
 
 } // namespace
