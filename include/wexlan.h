@@ -8,6 +8,7 @@
 #include "wexlan_bigfloat.h"
 #include "wexlan_time.h"
 #include "wexlan_units.h"
+#include "wexlan_dom.h"
 #include "wexlan_writer.h"
 #include "wexlan_reader.h"
 

@@ -1,0 +1,633 @@
+// Parsing a document into a tree: the reader's events become nodes in the document's arena.
+//
+// The builder keeps the members of every open struct and array on one scratch stack and
+// writes each container in one exact-size block when it closes, so a parsed tree holds no
+// spare capacity and takes one arena allocation per node. A container that is still open
+// when the read stops is closed the same way, so the tree built so far is always complete
+// and releasable.
+#include <limits>
+#include <string_view>
+
+#include "core/alloc.hpp"
+#include "dom/node.hpp"
+#include "wexlan_reader.h"
+#include "wexlan_scalar.h"
+
+namespace wxl::dom {
+
+namespace {
+
+constexpr std::uint32_t level_doc = 0, level_struct = 1, level_array = 2;
+constexpr std::uint32_t octets_first = 256;
+
+// One open container.
+struct frame {
+    std::uint32_t level;     // level_doc, level_struct or level_array
+    std::uint32_t slot;      // scratch index of the container's own entry (not at doc level)
+    std::uint32_t base;      // scratch index of its first member
+    std::uint32_t row_start; // arrays: element count when the current row began
+    std::uint32_t row_count; // arrays: rows so far
+    std::uint32_t row_len[row_lengths_count];
+    char *key;         // doc level: the container's name
+    std::uint8_t type; // type info of the begin event
+    std::uint16_t bits, param;
+    wxl_unit unit;
+};
+
+enum class made { ok, out_of_range, no_memory };
+
+// True for bytes "0" to "9".
+inline bool is_digit(char c) noexcept {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+class builder {
+  public:
+    explicit builder(wxl_dom_doc &doc) noexcept : doc_(doc) {}
+    builder(const builder &)            = delete;
+    builder &operator=(const builder &) = delete;
+    ~builder() {
+        core::mem_free(frames_);
+        core::mem_free(scratch_);
+        core::mem_free(text_);
+        core::mem_free(octets_);
+    }
+
+    bool init() noexcept {
+        frames_ = core::mem_alloc_array<frame>(16);
+        if (!frames_) return false;
+        frame_cap_   = 16;
+        frames_[0]   = frame{};
+        frame_count_ = 1;
+        return true;
+    }
+
+    static bool on_event(void *user, wxlr_event_kind kind, const wxlr_event *ev) noexcept {
+        return static_cast<builder *>(user)->handle(kind, *ev);
+    }
+
+    // Closes every container still open; false when one could not be written.
+    bool finish() noexcept {
+        bool ok = true;
+        closed_ = false;
+        while (frame_count_ > 1) ok = pop() && ok;
+        doc_.arena_keys = doc_.count;
+        return ok;
+    }
+
+    wxl_status status() const noexcept { return status_; }
+
+  private:
+    bool handle(wxlr_event_kind kind, const wxlr_event &ev) noexcept {
+        switch (kind) {
+        case WXL_EVENT_KEY:
+            if (!settle()) return false;
+            if (ev.text_length != 0) {
+                key_ = arena_text(ev.text, ev.text_length);
+                if (!key_) return false;
+            }
+            return true;
+        case WXL_EVENT_OCTETS_BEGIN:
+            if (!settle()) return false;
+            collecting_ = true;
+            octets_len_ = 0;
+            return true;
+        case WXL_EVENT_OCTETS_END: {
+            if (!collecting_) return false;
+            collecting_     = false;
+            wxl_dom_node *n = make_node(WXL_DOM_OCTETS, ev, sizeof(std::uint32_t) + octets_len_);
+            if (!n) return false;
+            n->v.bytes = put_tail(n, octets_, octets_len_, false);
+            return attach(n);
+        }
+        case WXL_EVENT_STRUCT_BEGIN:
+            if (!settle()) return false;
+            return push(level_struct, ev);
+        case WXL_EVENT_STRUCT_END:
+            if (!settle()) return false;
+            if (frames_[frame_count_ - 1].level != level_struct) return false;
+            return pop();
+        case WXL_EVENT_ARRAY_BEGIN:
+            if (row_pending_) {
+                row_pending_ = false;
+                frame &f     = frames_[frame_count_ - 1];
+                if (f.level != level_array) return false;
+                f.row_start = members() - f.base;
+                return true;
+            }
+            if (!settle()) return false;
+            return push(level_array, ev);
+        case WXL_EVENT_ARRAY_END: {
+            if (closed_) {
+                if (frames_[frame_count_ - 1].level == level_array && !pop()) return false;
+                if (frame_count_ == 1) return true; // closed_ stays set
+            }
+            frame &f = frames_[frame_count_ - 1];
+            if (f.level != level_array) return false;
+            if (f.row_count - 1 < row_lengths_count)
+                f.row_len[f.row_count - 1] = members() - f.base - f.row_start;
+            closed_ = true;
+            return true;
+        }
+        case WXL_EVENT_ARRAY_ROW: {
+            closed_      = false;
+            row_pending_ = true;
+            frame &f     = frames_[frame_count_ - 1];
+            if (f.level != level_array) return false;
+            if (f.row_count < 0xFFFFFFFEu) ++f.row_count;
+            return true;
+        }
+        case WXL_EVENT_VALUE:
+            if (collecting_) return ev.code != WXL_VALUE_OCTETS || collect(ev);
+            if (ev.code == WXL_VALUE_OCTETS) return false;
+            if (!settle()) return false;
+            return value(ev);
+        default: // document begin and end, annotation events
+            return true;
+        }
+    }
+
+    // ---- containers
+
+    std::uint32_t members() const noexcept { return scratch_count_; }
+
+    // After "]" the array stays open in case a row follows; anything else closes it.
+    bool settle() noexcept {
+        if (!closed_) return true;
+        closed_ = false;
+        if (frames_[frame_count_ - 1].level == level_array) return pop();
+        return true;
+    }
+
+    bool push(std::uint32_t level, const wxlr_event &ev) noexcept {
+        if (ev.type > 0xFF || ev.bits > 0xFFFF || ev.param > 0xFFFF) return fail_range();
+        if (frame_count_ == frame_cap_) {
+            if (frame_cap_ > std::numeric_limits<std::uint32_t>::max() / 2) return false;
+            auto *grown = static_cast<frame *>(
+                core::mem_realloc(frames_, std::size_t{frame_cap_} * 2 * sizeof(frame)));
+            if (!grown) return false;
+            frames_ = grown;
+            frame_cap_ *= 2;
+        }
+        frame f{};
+        f.level                    = level;
+        f.row_count                = 1;
+        f.type                     = static_cast<std::uint8_t>(ev.type);
+        f.bits                     = static_cast<std::uint16_t>(ev.bits);
+        f.param                    = static_cast<std::uint16_t>(ev.param);
+        f.unit                     = ev.unit;
+        const std::uint32_t parent = frames_[frame_count_ - 1].level;
+        if (parent == level_doc) {
+            if (!(f.key = doc_key())) return false;
+        } else {
+            // A place among the parent's members, filled when the container closes.
+            char *key = nullptr;
+            if (parent == level_struct && !(key = member_key())) return false;
+            f.slot = members();
+            if (!scratch_push_keyed(key, nullptr)) return false;
+        }
+        f.base                  = members();
+        frames_[frame_count_++] = f;
+        return true;
+    }
+
+    // Writes the innermost container with its members and hands it to its parent.
+    bool pop() noexcept {
+        const frame f = frames_[--frame_count_];
+        // Members whose container could not be written are left out.
+        std::uint32_t count = 0;
+        for (std::uint32_t i = f.base; i < scratch_count_; ++i)
+            if (scratch_[i].node) scratch_[count++ + f.base] = scratch_[i];
+        scratch_count_ = f.base;
+
+        const bool is_array         = f.level == level_array;
+        const bool has_rows         = is_array && f.row_count > 1;
+        std::uint8_t unit_flag      = 0;
+        const std::size_t unit_size = unit_storage(f.unit, unit_flag);
+        const std::size_t head =
+            align_up(sizeof(container) + (has_rows ? row_lengths_count * 4 : 0) + unit_size, 8);
+        const std::size_t body =
+            std::size_t{count} * (is_array ? sizeof(wxl_dom_node *) : sizeof(wxl_dom_entry));
+        auto *c = static_cast<container *>(doc_.mem.alloc(head + body));
+        if (!c) return false;
+        std::memset(c, 0, sizeof(container));
+        c->kind  = static_cast<std::uint8_t>(is_array ? WXL_DOM_ARRAY : WXL_DOM_STRUCT);
+        c->type  = f.type;
+        c->bits  = f.bits;
+        c->param = f.param;
+        c->flags = static_cast<std::uint8_t>(flag_arena | unit_flag | (has_rows ? flag_rows : 0));
+        c->count = count;
+        c->u.grow.cap = count;
+        char *p       = reinterpret_cast<char *>(c);
+        if (has_rows) std::memcpy(p + sizeof(container), f.row_len, sizeof f.row_len);
+        unit_store(p + sizeof(container) + (has_rows ? row_lengths_count * 4 : 0), f.unit,
+                   unit_flag);
+        const wxl_dom_entry *src = scratch_ + f.base;
+        if (is_array) {
+            c->aux     = f.row_count;
+            c->v.items = reinterpret_cast<wxl_dom_node **>(p + head);
+            for (std::uint32_t i = 0; i < count; ++i) c->v.items[i] = src[i].node;
+        } else {
+            c->aux       = count; // every key lives in the arena
+            c->v.entries = reinterpret_cast<wxl_dom_entry *>(p + head);
+            if (count) std::memcpy(c->v.entries, src, count * sizeof(wxl_dom_entry));
+        }
+        if (frames_[frame_count_ - 1].level == level_doc)
+            return entries_push(doc_.entries, doc_.count, doc_.cap, true, f.key, c);
+        scratch_[f.slot].node = c;
+        return true;
+    }
+
+    // Hands a finished node to the innermost container.
+    bool attach(wxl_dom_node *n) noexcept {
+        switch (frames_[frame_count_ - 1].level) {
+        case level_doc: {
+            char *key = doc_key();
+            return key && entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n);
+        }
+        case level_struct: {
+            char *key = member_key();
+            return key && scratch_push_keyed(key, n);
+        }
+        default:
+            return scratch_push(n);
+        }
+    }
+
+    // The name of the next top-level entry; it stays current.
+    char *doc_key() noexcept {
+        if (!key_) key_ = arena_text("", 0);
+        return key_;
+    }
+
+    // The key of the next struct member, which uses it up.
+    char *member_key() noexcept {
+        char *key = key_;
+        key_      = nullptr;
+        return key ? key : arena_text("", 0);
+    }
+
+    bool scratch_reserve() noexcept {
+        if (scratch_count_ < scratch_cap_) return true;
+        if (scratch_cap_ >= max_entries) return false;
+        std::uint64_t want = scratch_cap_ ? std::uint64_t{scratch_cap_} * 2 : 64;
+        if (want > max_entries) want = max_entries;
+        auto *grown =
+            static_cast<wxl_dom_entry *>(core::mem_realloc(scratch_, want * sizeof(wxl_dom_entry)));
+        if (!grown) return false;
+        scratch_     = grown;
+        scratch_cap_ = static_cast<std::uint32_t>(want);
+        return true;
+    }
+    bool scratch_push(wxl_dom_node *n) noexcept { return scratch_push_keyed(nullptr, n); }
+    bool scratch_push_keyed(char *key, wxl_dom_node *n) noexcept {
+        if (!scratch_reserve()) return false;
+        scratch_[scratch_count_++] = wxl_dom_entry{key, n};
+        return true;
+    }
+
+    // ---- octet streams
+
+    bool collect(const wxlr_event &ev) noexcept {
+        const std::uint64_t total = std::uint64_t{octets_len_} + ev.text_length;
+        if (total > WXL_DOM_OCTETS_MAX) return false;
+        if (total > octets_cap_) {
+            std::uint64_t want = octets_cap_ ? octets_cap_ : octets_first;
+            while (want < total) want *= 2;
+            if (want > WXL_DOM_OCTETS_MAX) want = WXL_DOM_OCTETS_MAX;
+            auto *grown = static_cast<std::uint8_t *>(core::mem_realloc(octets_, want));
+            if (!grown) return false;
+            octets_     = grown;
+            octets_cap_ = static_cast<std::uint32_t>(want);
+        }
+        if (ev.text_length) std::memcpy(octets_ + octets_len_, ev.text, ev.text_length);
+        octets_len_ = static_cast<std::uint32_t>(total);
+        return true;
+    }
+
+    // ---- nodes
+
+    char *arena_text(const char *text, std::uint32_t len) noexcept {
+        auto *p = static_cast<char *>(doc_.mem.alloc(std::size_t{len} + 1));
+        if (!p) return nullptr;
+        if (len) std::memcpy(p, text, len);
+        p[len] = '\0';
+        return p;
+    }
+
+    // A node of a kind with the event's type info, and tail bytes after its unit (aligned to
+    // 4 for a leading length).
+    wxl_dom_node *make_node(std::uint32_t kind, const wxlr_event &ev, std::size_t tail) noexcept {
+        if (ev.type > 0xFF || ev.bits > 0xFFFF || ev.param > 0xFFFF) {
+            fail_range();
+            return nullptr;
+        }
+        std::uint8_t unit_flag      = 0;
+        const std::size_t unit_size = unit_storage(ev.unit, unit_flag);
+        const std::size_t size      = tail ? align_up(sizeof(wxl_dom_node) + unit_size, 4) + tail
+                                           : sizeof(wxl_dom_node) + unit_size;
+        auto *n                     = static_cast<wxl_dom_node *>(doc_.mem.alloc(size));
+        if (!n) return nullptr;
+        n->kind  = static_cast<std::uint8_t>(kind);
+        n->type  = static_cast<std::uint8_t>(ev.type);
+        n->flags = static_cast<std::uint8_t>(flag_arena | unit_flag);
+        n->spare = 0;
+        n->bits  = static_cast<std::uint16_t>(ev.bits);
+        n->param = static_cast<std::uint16_t>(ev.param);
+        n->v.u   = 0;
+        unit_store(n + 1, ev.unit, unit_flag);
+        return n;
+    }
+
+    // Stores a length and bytes (plus a NUL when terminate is set) at the node's tail and
+    // returns where the bytes went.
+    template <class T>
+    static T *put_tail(wxl_dom_node *n, const T *data, std::uint32_t len, bool terminate) noexcept {
+        char *p = reinterpret_cast<char *>(n) + align_up(tail_offset(n), 4);
+        std::memcpy(p, &len, sizeof len);
+        p += sizeof len;
+        if (len) std::memcpy(p, data, len);
+        if (terminate) p[len] = '\0';
+        return reinterpret_cast<T *>(p);
+    }
+
+    bool text_node(std::uint32_t kind, const wxlr_event &ev) noexcept {
+        wxl_dom_node *n =
+            make_node(kind, ev, sizeof(std::uint32_t) + std::size_t{ev.text_length} + 1);
+        if (!n) return false;
+        n->v.text = put_tail(n, ev.text, ev.text_length, true);
+        return attach(n);
+    }
+
+    bool value(const wxlr_event &ev) noexcept {
+        switch (ev.code) {
+        case WXL_VALUE_STRING:
+        case WXL_VALUE_STRING_ALT:
+            return text_node(WXL_DOM_STRING, ev);
+        case WXL_VALUE_PLAIN:
+            return text_node(WXL_DOM_PLAIN, ev);
+        case WXL_VALUE_REFERENCE:
+            return text_node(WXL_DOM_REFERENCE, ev);
+        case WXL_VALUE_BOOL: {
+            wxl_dom_node *n = make_node(WXL_DOM_BOOL, ev, 0);
+            if (!n) return false;
+            n->v.u = ev.text_length == 4 && std::memcmp(ev.text, "true", 4) == 0;
+            return attach(n);
+        }
+        case WXL_VALUE_NUMBER:
+        case WXL_VALUE_NUMBER_ALT:
+            return number(ev);
+        default: {
+            wxl_dom_node *n = make_node(WXL_DOM_NULL, ev, 0);
+            return n && attach(n);
+        }
+        }
+    }
+
+    // ---- numbers
+
+    bool fail_range() noexcept {
+        if (status_ == WXL_STATUS_NONE) status_ = WXL_STATUS_VALUE_OUT_OF_RANGE;
+        return false;
+    }
+
+    // The event's text with a NUL, in the builder's text buffer.
+    const char *terminated(const wxlr_event &ev) noexcept {
+        if (ev.text_length >= text_cap_) {
+            std::uint64_t want = text_cap_ ? text_cap_ : 64;
+            while (want <= ev.text_length) want *= 2;
+            auto *grown = static_cast<char *>(core::mem_realloc(text_, want));
+            if (!grown) return nullptr;
+            text_     = grown;
+            text_cap_ = static_cast<std::uint32_t>(want);
+        }
+        if (ev.text_length) std::memcpy(text_, ev.text, ev.text_length);
+        text_[ev.text_length] = '\0';
+        return text_;
+    }
+
+    static bool is_special(const wxlr_event &ev) noexcept {
+        if (ev.text_length > 9) return false;
+        char t[10];
+        std::memcpy(t, ev.text, ev.text_length);
+        t[ev.text_length] = '\0';
+        return wxl_is_special_number_string(t);
+    }
+
+    static std::uint32_t text_base(std::uint32_t type, std::uint32_t param) noexcept {
+        if (type == WXL_TYPE_FLOAT_FIX || type == WXL_TYPE_FLOAT_DEC || type == WXL_TYPE_DATETIME)
+            return 10;
+        return param == 0 ? 10 : param;
+    }
+
+    bool number(const wxlr_event &ev) noexcept {
+        const std::uint32_t type = ev.type;
+        bool is_float;
+        if (type == WXL_TYPE_FLOAT || type == WXL_TYPE_FLOAT_FIX || type == WXL_TYPE_FLOAT_DEC ||
+            is_special(ev)) {
+            is_float = true;
+        } else if (type == WXL_TYPE_SINT || type == WXL_TYPE_UINT) {
+            is_float = false;
+        } else {
+            is_float = std::memchr(ev.text, '.', ev.text_length) ||
+                       std::memchr(ev.text, 'e', ev.text_length) ||
+                       std::memchr(ev.text, 'E', ev.text_length);
+        }
+        const made m = is_float ? float_node(ev) : integer_node(ev);
+        if (m == made::out_of_range) return fail_range();
+        return m == made::ok;
+    }
+
+    made float_node(const wxlr_event &ev) noexcept {
+        double d;
+        const std::string_view t(ev.text, ev.text_length);
+        if (t == "nan") {
+            const std::uint64_t quiet_nan = 0x7FF8000000000000u;
+            std::memcpy(&d, &quiet_nan, sizeof d);
+        } else if (t == "inf") {
+            d = std::numeric_limits<double>::infinity();
+        } else if (t == "ninf") {
+            d = -std::numeric_limits<double>::infinity();
+        } else {
+            const char *text = terminated(ev);
+            if (!text) return made::no_memory;
+            const std::uint32_t base = text_base(ev.type, ev.param);
+            if (!wxl_parse_double_in_base(text, static_cast<std::int32_t>(base), &d))
+                return made::out_of_range;
+        }
+        wxl_dom_node *n = make_node(WXL_DOM_FLOAT, ev, 0);
+        if (!n) return status_ ? made::out_of_range : made::no_memory;
+        n->v.d = d;
+        return attach(n) ? made::ok : made::no_memory;
+    }
+
+    // Plain decimal digits, the whole text, without overflow: the fallback reading of an
+    // integer and the fast path for the common case.
+    static bool decimal(const char *t, std::uint32_t len, bool is_signed, std::uint64_t &mag,
+                        bool &negative) noexcept {
+        std::uint32_t i = 0;
+        negative        = false;
+        if (is_signed && len > 0 && t[0] == '-') {
+            negative = true;
+            i        = 1;
+        }
+        if (i == len) return false;
+        std::uint64_t v = 0;
+        for (; i < len; ++i) {
+            if (!is_digit(t[i])) return false;
+            const std::uint64_t d = static_cast<std::uint64_t>(t[i] - '0');
+            if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+            v = v * 10 + d;
+        }
+        mag = v;
+        return true;
+    }
+
+    made integer_node(const wxlr_event &ev) noexcept {
+        if (ev.bits > 64) return big_node(ev);
+        const std::uint32_t type = ev.type;
+        const bool is_signed     = type == WXL_TYPE_SINT || type == WXL_TYPE_DATETIME ||
+                               (type == WXL_TYPE_NONE && ev.text_length > 0 && ev.text[0] == '-');
+        const std::uint32_t width = ev.bits;
+        const wxl_type_annotation a{ev.type, ev.bits, ev.param};
+        std::uint64_t value;
+        bool parsed             = false;
+        const bool decimal_base = text_base(type, ev.param) == 10;
+        std::uint64_t mag;
+        bool negative;
+        // Fast path: decimal digits read exactly as the scalar parsers would read them.
+        if (decimal_base && decimal(ev.text, ev.text_length, is_signed, mag, negative)) {
+            if (!negative) {
+                parsed = !is_signed || mag <= std::uint64_t{INT64_MAX};
+                value  = mag;
+            } else {
+                parsed = mag <= std::uint64_t{INT64_MAX} + 1;
+                value  = 0 - mag;
+            }
+        }
+        if (!parsed) {
+            const char *text = terminated(ev);
+            if (!text) return made::no_memory;
+            if (is_signed) {
+                std::int64_t x;
+                parsed = wxl_parse_int64(text, a, &x);
+                value  = static_cast<std::uint64_t>(x);
+            } else {
+                parsed = wxl_parse_uint64(text, a, &value);
+            }
+            if (!parsed && decimal(ev.text, ev.text_length, is_signed, mag, negative)) {
+                if (!negative) {
+                    parsed = !is_signed || mag <= std::uint64_t{INT64_MAX};
+                    value  = mag;
+                } else {
+                    parsed = mag <= std::uint64_t{INT64_MAX} + 1;
+                    value  = 0 - mag;
+                }
+            }
+            if (!parsed) return made::out_of_range;
+        }
+        // The value must fit the declared width.
+        if (width != 0 && width < 64) {
+            if (is_signed) {
+                const auto x           = static_cast<std::int64_t>(value);
+                const std::int64_t lim = std::int64_t{1} << (width - 1);
+                if (x < -lim || x >= lim) return made::out_of_range;
+            } else if (value >> width) {
+                return made::out_of_range;
+            }
+        }
+        const bool has_fraction = type == WXL_TYPE_DATETIME && ev.extra && ev.extra_length;
+        wxl_dom_node *n         = make_node(WXL_DOM_INTEGER, ev,
+                                    has_fraction ? sizeof(std::uint32_t) + ev.extra_length + 1 : 0);
+        if (!n) return status_ ? made::out_of_range : made::no_memory;
+        n->v.u = value;
+        if (type == WXL_TYPE_NONE && !is_signed && value > std::uint64_t{INT64_MAX}) {
+            n->type  = WXL_TYPE_UINT;
+            n->bits  = 64;
+            n->param = 0;
+        }
+        if (has_fraction) {
+            n->flags |= flag_fraction;
+            put_tail(n, ev.extra, ev.extra_length, true);
+        }
+        return attach(n) ? made::ok : made::no_memory;
+    }
+
+    made big_node(const wxlr_event &ev) noexcept {
+        const char *text = terminated(ev);
+        if (!text) return made::no_memory;
+        // Parsed into a buffer of the widest size, so that only the text can make it fail.
+        std::uint32_t limbs[WXL_INT_MAX_LIMBS];
+        wxl_int v{limbs, WXL_INT_MAX_LIMBS, 0, false, false};
+        if (!wxl_int_from_str(&v, text, text_base(ev.type, ev.param))) return made::out_of_range;
+        const std::uint32_t count = v.count;
+        wxl_dom_node *n =
+            make_node(WXL_DOM_INTEGER, ev, 8 + sizeof(wxl_int) + std::size_t{count} * 4);
+        if (!n) return status_ ? made::out_of_range : made::no_memory;
+        auto *rec =
+            reinterpret_cast<wxl_int *>(reinterpret_cast<char *>(n) + align_up(tail_offset(n), 8));
+        auto *stored = reinterpret_cast<std::uint32_t *>(rec + 1);
+        if (count) std::memcpy(stored, limbs, std::size_t{count} * 4);
+        *rec     = wxl_int{stored, count, count, v.negative, false};
+        n->v.big = rec;
+        return attach(n) ? made::ok : made::no_memory;
+    }
+
+    wxl_dom_doc &doc_;
+    frame *frames_               = nullptr;
+    std::uint32_t frame_count_   = 0;
+    std::uint32_t frame_cap_     = 0;
+    wxl_dom_entry *scratch_      = nullptr;
+    std::uint32_t scratch_count_ = 0;
+    std::uint32_t scratch_cap_   = 0;
+    char *key_                   = nullptr; // current key, in the arena
+    bool closed_                 = false;   // "]" seen, the array still on the stack
+    bool row_pending_            = false;   // "/" seen, the next "[" continues the array
+    bool collecting_             = false;
+    std::uint8_t *octets_        = nullptr;
+    std::uint32_t octets_len_    = 0;
+    std::uint32_t octets_cap_    = 0;
+    char *text_                  = nullptr;
+    std::uint32_t text_cap_      = 0;
+    wxl_status status_           = WXL_STATUS_NONE;
+};
+
+} // namespace
+
+wxl_dom_doc *parse(const void *data, std::uint32_t len) noexcept {
+    wxl_dom_doc *doc = doc_create();
+    if (!doc) return nullptr;
+    wxl_status error = WXL_STATUS_NONE;
+    {
+        builder b(*doc);
+        wxlr_reader *reader = b.init() ? wxlr_reader_create() : nullptr;
+        wxlr_read_options opt{};
+        opt.max_file         = 4294967295u;
+        opt.max_struct_depth = 255;
+        opt.max_array_depth  = 255;
+        opt.user_data        = &b;
+        opt.on_event         = &builder::on_event;
+        if (!reader || !wxlr_open_read_mem(reader, data, len, nullptr, 0, &opt)) {
+            wxlr_reader_destroy(reader);
+            doc_destroy(doc);
+            return nullptr;
+        }
+        doc->mem.plan(len);
+        const bool read_ok   = wxlr_read(reader);
+        const bool closed_ok = b.finish();
+        if (!read_ok) {
+            error = wxlr_reader_get_error(reader);
+            if (error == WXL_STATUS_SCANNER_CALLBACK_FAILED && b.status() != WXL_STATUS_NONE)
+                error = b.status();
+        } else if (!closed_ok) {
+            error = WXL_STATUS_SCANNER_CALLBACK_FAILED;
+        } else {
+            error = validate(*doc);
+        }
+        wxlr_reader_destroy(reader);
+    }
+    doc->error = error;
+    return doc;
+}
+
+} // namespace wxl::dom
