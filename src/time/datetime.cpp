@@ -36,8 +36,21 @@ bool summer_time_switch(std::int64_t year, std::int64_t month, std::int64_t &tai
 } // namespace
 
 void split_seconds(wxl_datetime &dt, std::int64_t epoch_mjd, std::int64_t seconds) noexcept {
-    const std::int64_t days = floor_div(seconds, seconds_per_day);
-    const auto r = static_cast<std::uint32_t>(floor_mod(seconds, seconds_per_day)); // 0..86399
+    // Floored days and second of the day; counts within +-2^32 days are biased to unsigned
+    // so that the division needs no sign fix-up.
+    constexpr std::uint64_t bias_days = std::uint64_t{1} << 32;
+    constexpr std::uint64_t bias      = bias_days * seconds_per_day;
+    std::int64_t days;
+    std::uint32_t r; // 0..86399
+    if (static_cast<std::uint64_t>(seconds) + bias < 2 * bias) [[likely]] {
+        const std::uint64_t u  = static_cast<std::uint64_t>(seconds) + bias;
+        const std::uint64_t ud = u / seconds_per_day;
+        days = static_cast<std::int64_t>(ud) - static_cast<std::int64_t>(bias_days);
+        r    = static_cast<std::uint32_t>(u - ud * seconds_per_day);
+    } else {
+        days = floor_div(seconds, seconds_per_day);
+        r    = static_cast<std::uint32_t>(floor_mod(seconds, seconds_per_day));
+    }
     const std::int64_t mjd = days + epoch_mjd; // |days| < 2^47, never overflows
     if (mjd >= fast::mjd_min && mjd <= fast::mjd_max) [[likely]] {
         fast::from_mjd(dt, mjd); // straight into the record
