@@ -34,9 +34,6 @@ constexpr std::uint32_t words_for_bits(std::uint64_t bits) noexcept {
 
 // ---- records ------------------------------------------------------------------------------
 
-// A record every operation may write: precision 1..max_prec, words present and at least
-// ceil(precision / 64) of them. Operations refuse anything else.
-bool usable(const wxl_float &f) noexcept;
 constexpr bool is_special_exponent(std::int64_t e) noexcept {
     return e == exp_zero || e == exp_nan || e == exp_inf;
 }
@@ -46,6 +43,12 @@ inline bool is_regular(const wxl_float &f) noexcept {
 // The words a usable record's mantissa occupies: ceil(precision / 64).
 inline std::uint32_t mantissa_words(const wxl_float &f) noexcept {
     return words_for_bits(f.precision);
+}
+// A record every operation may write: precision 1..max_prec, words present and at least
+// ceil(precision / 64) of them. Operations refuse anything else.
+inline bool usable(const wxl_float &f) noexcept {
+    return f.precision >= 1 && f.precision <= max_prec && f.words != nullptr &&
+           f.word_count >= mantissa_words(f);
 }
 void set_zero(wxl_float &f, bool negative) noexcept; // clears all word_count words
 void set_inf(wxl_float &f, bool negative) noexcept;  // words untouched
@@ -157,6 +160,10 @@ void ieee_from_text_reference(const number_text &t, std::uint32_t w, std::uint32
 // The binary64 fast paths for a scanned finite base-10 text: true with bits set when they
 // decide (always to the pattern the reference gives), false to fall back.
 bool binary64_from_text_fast(const number_text &t, std::uint64_t &bits) noexcept;
+// The binary64 fast path straight from text: true with bits set for plain decimal text of
+// at most 19 digits and an exponent of at most 6 digits, when the fast paths decide; false
+// sends the caller to scan_number and ieee_from_text (which also judge bad text).
+bool binary64_from_chars_fast(const char *text, std::uint64_t &bits) noexcept;
 // The public paths: the fast ones where they apply, else the reference.
 bool from_text(wxl_float &f, const number_text &t) noexcept;
 void ieee_from_text(const number_text &t, std::uint32_t w, std::uint32_t m, std::int32_t bias,

@@ -81,19 +81,30 @@ extern "C" WXL_API void wxl_float_strtoieee_bin(const char *text, int32_t base, 
                                                 uint32_t mant_bits, int32_t bias, uint32_t *out,
                                                 uint32_t word_count) noexcept {
     if (out == nullptr || word_count == 0) return;
-    std::memset(out, 0, std::size_t{word_count} * sizeof(std::uint32_t));
+    for (std::uint32_t i = 0; i < word_count; ++i) out[i] = 0;
     if (text == nullptr || (base != 10 && base != 16) || exp_bits < 1 || exp_bits > 31 ||
         mant_bits < 1 || std::uint64_t{32} * word_count < std::uint64_t{exp_bits} + mant_bits + 1)
         return;
+    std::uint64_t bits;
+    if (base == 10 && exp_bits == 11 && mant_bits == 52 && bias == 1023 &&
+        binary64_from_chars_fast(text, bits)) {
+        out[0] = static_cast<std::uint32_t>(bits);
+        out[1] = static_cast<std::uint32_t>(bits >> 32);
+        return;
+    }
     const number_text t = scan_number(text, static_cast<std::uint32_t>(base));
     if (t.kind == number_text::not_a_number) return;
     ieee_from_text(t, exp_bits, mant_bits, bias, out);
 }
 
 extern "C" WXL_API double wxl_float_strtod(const char *text) noexcept {
-    std::uint32_t words[2];
-    wxl_float_strtoieee_bin(text, 10, 11, 52, 1023, words, 2);
-    const std::uint64_t bits = (std::uint64_t{words[1]} << 32) | words[0];
+    std::uint64_t bits = 0;
+    if (text != nullptr && !binary64_from_chars_fast(text, bits)) {
+        std::uint32_t words[2] = {0, 0};
+        const number_text t    = scan_number(text, 10);
+        if (t.kind != number_text::not_a_number) ieee_from_text(t, 11, 52, 1023, words);
+        bits = (std::uint64_t{words[1]} << 32) | words[0];
+    }
     double x;
     std::memcpy(&x, &bits, sizeof x);
     return x;

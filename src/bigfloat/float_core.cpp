@@ -5,11 +5,6 @@
 
 namespace wxl::bigfloat {
 
-bool usable(const wxl_float &f) noexcept {
-    return f.precision >= 1 && f.precision <= max_prec && f.words != nullptr &&
-           f.word_count >= mantissa_words(f);
-}
-
 void set_zero(wxl_float &f, bool negative) noexcept {
     f.sign     = negative ? -1 : 1;
     f.exponent = exp_zero;

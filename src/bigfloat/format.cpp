@@ -341,36 +341,54 @@ namespace {
 // exact digits would need integers of more than 200000 bits.
 constexpr std::int64_t max_exp10_input = 300000;
 
-std::int32_t decimal_text(const wxl_float &f, char *buf, std::uint64_t size) noexcept {
-    if (f.exponent > max_exp10_input || f.exponent < -max_exp10_input) return -1;
+// Writes [-]d[.ddd]e(+|-)x into buf; -1 when it does not fit with its NUL.
+std::int32_t write_decimal(bool negative, const char *digits, std::int32_t len, std::int64_t x,
+                           char *buf, std::uint64_t size) noexcept {
+    char exp_text[24];
+    std::uint64_t mag = x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+    int exp_len       = 0;
+    do {
+        exp_text[sizeof exp_text - 1 - exp_len++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    const std::uint64_t total = (negative ? 1u : 0u) + static_cast<std::uint64_t>(len) +
+                                (len > 1 ? 1u : 0u) + 2u + static_cast<std::uint64_t>(exp_len);
+    if (total + 1 > size || total > INT32_MAX) return -1;
+    char *p = buf;
+    if (negative) *p++ = '-';
+    *p++ = digits[0];
+    if (len > 1) {
+        *p++ = '.';
+        std::memcpy(p, digits + 1, static_cast<std::size_t>(len - 1));
+        p += len - 1;
+    }
+    *p++ = 'e';
+    *p++ = x < 0 ? '-' : '+';
+    std::memcpy(p, exp_text + sizeof exp_text - exp_len, static_cast<std::size_t>(exp_len));
+    p[exp_len] = '\0';
+    return static_cast<std::int32_t>(total);
+}
+
+std::int32_t decimal_text_reference(const wxl_float &f, char *buf, std::uint64_t size) noexcept {
     const std::uint64_t n = (std::uint64_t{f.precision} * 302 + 999) / 1000;
     scratch_words store;
-    char local[64];
-    char *digits = local;
-    if (n + 8 > sizeof local) {
-        if (!store.reset(words_for_bits((n + 8) * 8))) return -1;
-        digits = reinterpret_cast<char *>(store.data());
-    }
-    std::int64_t x   = 0;
-    std::int32_t len = f.precision <= 53 ? shortest_fast(f, digits, x) : 0;
-    if (len <= 0) len = shortest_reference(f, digits, x);
+    if (!store.reset(words_for_bits((n + 8) * 8))) return -1;
+    char *digits           = reinterpret_cast<char *>(store.data());
+    std::int64_t x         = 0;
+    const std::int32_t len = shortest_reference(f, digits, x);
     if (len <= 0) return -1;
-    text_out out{buf, size};
-    if (f.sign < 0) out.put('-');
-    out.put(digits[0]);
-    if (len > 1) {
-        out.put('.');
-        out.put(digits + 1, static_cast<std::size_t>(len - 1));
+    return write_decimal(f.sign < 0, digits, len, x, buf, size);
+}
+
+std::int32_t decimal_text(const wxl_float &f, char *buf, std::uint64_t size) noexcept {
+    if (f.exponent > max_exp10_input || f.exponent < -max_exp10_input) return -1;
+    if (f.precision <= 53) {
+        char digits[32];
+        std::int64_t x         = 0;
+        const std::int32_t len = shortest_fast(f, digits, x);
+        if (len > 0) return write_decimal(f.sign < 0, digits, len, x, buf, size);
     }
-    out.put('e');
-    if (x < 0) {
-        out.put('-');
-        out.put_unsigned(0 - static_cast<std::uint64_t>(x));
-    } else {
-        out.put('+');
-        out.put_unsigned(static_cast<std::uint64_t>(x));
-    }
-    return out.finish();
+    return decimal_text_reference(f, buf, size);
 }
 
 } // namespace

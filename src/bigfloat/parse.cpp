@@ -58,60 +58,107 @@ std::int64_t clamp_scale(__int128 v) noexcept {
 
 number_text scan_number(const char *text, std::uint32_t base) noexcept {
     number_text t;
-    t.base        = base;
+    t.base             = base;
+    const bool decimal = base == 10;
+    auto is_digit      = [decimal](char c) {
+        return decimal ? static_cast<unsigned>(c - '0') < 10 : digit_value(c) < 16;
+    };
     const char *s = text;
     while (is_blank(*s)) ++s;
     if (*s == '+' || *s == '-') t.negative = *s++ == '-';
-    if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
-        (digit_value(s[2]) < 16 || s[2] == '.'))
+    if (!decimal && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && (is_digit(s[2]) || s[2] == '.'))
         s += 2;
-    if (matches3(s, "inf")) {
-        t.kind = number_text::infinite;
+    if (!is_digit(*s) && *s != '.') { // neither "i" nor "n" is a digit in base 10 or 16
+        if (matches3(s, "inf")) t.kind = number_text::infinite;
+        // the float gets sign +1; the IEEE pattern keeps the sign
+        else if (matches3(s, "nan"))
+            t.kind = number_text::nan;
         return t;
     }
-    if (matches3(s, "nan")) { // the float gets sign +1; the IEEE pattern keeps the sign
-        t.kind = number_text::nan;
-        return t;
+    // Digits, in one pass for decimal text: leading zeros skipped, the rest folded into w
+    // (exact while there are at most 19 of them).
+    const char *int_begin = s;
+    std::uint64_t w       = 0;
+    if (decimal) {
+        while (*s == '0') ++s;
     }
-    // Digits: n_seq counts digits from the first non-zero one, sig_count up to the last
-    // non-zero one, frac all fraction digits.
-    std::uint64_t n_seq = 0, frac = 0, any_digit = 0;
-    const int b      = static_cast<int>(base);
-    bool in_fraction = false;
-    for (;; ++s) {
-        if (*s == '.' && !in_fraction) {
-            in_fraction = true;
-            continue;
+    const char *first_sig = s; // the first significant digit, if the integer part has one
+    if (decimal) {
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; ++s) w = w * 10 + d;
+    } else {
+        while (is_digit(*s)) ++s;
+    }
+    const std::uint64_t int_len = static_cast<std::uint64_t>(s - int_begin);
+    std::uint64_t n_seq         = static_cast<std::uint64_t>(s - first_sig); // from first non-zero
+    const char *frac_begin      = s;
+    std::uint64_t frac_len      = 0;
+    if (*s == '.') {
+        frac_begin = ++s;
+        if (decimal) {
+            if (n_seq == 0) {
+                while (*s == '0') ++s;
+                first_sig = s;
+            }
+            const char *run = s;
+            for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; ++s) w = w * 10 + d;
+            n_seq += static_cast<std::uint64_t>(s - run);
+        } else {
+            while (is_digit(*s)) ++s;
         }
-        const int d = digit_value(*s);
-        if (d >= b) break;
-        ++any_digit;
-        if (in_fraction) ++frac;
-        if (n_seq == 0 && d == 0) continue;
-        if (n_seq == 0) t.sig_begin = s;
-        ++n_seq;
-        if (d != 0) t.sig_count = n_seq;
-        if (base == 10 && n_seq <= 19) t.w19 = t.w19 * 10 + static_cast<unsigned>(d);
+        frac_len = static_cast<std::uint64_t>(s - frac_begin);
     }
-    if (any_digit == 0) return t; // not a number
+    const char *digits_end = s;
+    if (int_len + frac_len == 0) return t; // not a number
     // Exponent: a signed decimal integer; one beyond the 64-bit range saturates the result.
     std::int64_t exponent = 0;
     bool exp_overflow = false, exp_negative = false;
-    const char marker = base == 10 ? 'e' : 'p';
+    const char marker = decimal ? 'e' : 'p';
     if (*s == marker || *s == marker - 'a' + 'A') {
         ++s;
         if (*s == '+' || *s == '-') exp_negative = *s++ == '-';
-        if (*s < '0' || *s > '9') return t; // not a number
+        if (static_cast<unsigned>(*s - '0') >= 10) return t; // not a number
         std::uint64_t mag = 0;
         const std::uint64_t limit =
             exp_negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-        for (; *s >= '0' && *s <= '9'; ++s) {
-            const unsigned d = static_cast<unsigned>(*s - '0');
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; ++s) {
             if (!exp_overflow && mag > (limit - d) / 10) exp_overflow = true;
             if (!exp_overflow) mag = mag * 10 + d;
         }
         exponent =
             exp_negative ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+    }
+    // Significant digits: sig_count runs from the first non-zero digit to the last one.
+    if (decimal) {
+        if (n_seq > 0) {
+            std::uint64_t trailing = 0;
+            for (const char *p = digits_end - 1; *p == '0' || *p == '.'; --p)
+                if (*p == '0') ++trailing;
+            t.sig_begin = first_sig;
+            t.sig_count = n_seq - trailing;
+            if (n_seq <= 19) {
+                t.w19 = w;
+            } else {
+                // the first 19 digits from first_sig, and whether a non-zero digit follows
+                std::uint64_t taken = 0;
+                w                   = 0;
+                for (const char *p = first_sig; taken < 19; ++p) {
+                    if (*p == '.') continue;
+                    w = w * 10 + static_cast<unsigned>(*p - '0');
+                    ++taken;
+                }
+                t.w19 = w;
+            }
+        }
+    } else {
+        n_seq = 0;
+        for (const char *p = int_begin; p < digits_end; ++p) {
+            if (*p == '.') continue;
+            const unsigned d = static_cast<unsigned>(digit_value(*p));
+            if (n_seq == 0 && d == 0) continue;
+            if (n_seq == 0) t.sig_begin = p;
+            ++n_seq;
+            if (d != 0) t.sig_count = n_seq;
+        }
     }
     if (t.sig_count == 0) {
         t.kind = number_text::zero;
@@ -122,15 +169,15 @@ number_text scan_number(const char *text, std::uint32_t base) noexcept {
         return t;
     }
     t.kind = number_text::finite;
-    // value = (all digits as an integer) * base^(exponent - frac); dropping the trailing
+    // value = (all digits as an integer) * base^(exponent - frac_len); dropping the trailing
     // zeros of the significant digits raises the power by their number.
-    const int digit_bits = base == 16 ? 4 : 1;
+    const int digit_bits = decimal ? 1 : 4;
     t.scale =
-        clamp_scale(static_cast<__int128>(exponent) - static_cast<__int128>(frac) * digit_bits +
+        clamp_scale(static_cast<__int128>(exponent) - static_cast<__int128>(frac_len) * digit_bits +
                     static_cast<__int128>(n_seq - t.sig_count) * digit_bits);
-    if (base == 10) {
+    if (decimal) {
         const std::uint64_t n19 = n_seq < 19 ? n_seq : 19;
-        t.q19       = clamp_scale(static_cast<__int128>(exponent) - frac + (n_seq - n19));
+        t.q19       = clamp_scale(static_cast<__int128>(exponent) - frac_len + (n_seq - n19));
         t.truncated = t.sig_count > 19;
     }
     return t;

@@ -223,14 +223,48 @@ bool decide(std::uint64_t w, std::int64_t q, std::uint64_t &bits) noexcept {
         bits = small_positive(w, qi);
         return true;
     }
+    // The product is cheaper than a division; the division settles what it leaves open.
+    if (general(w, qi, bits)) return true;
     if (qi < 0 && qi >= -27) {
         bits = small_negative(w, qi);
         return true;
     }
-    return general(w, qi, bits);
+    return false;
 }
 
 } // namespace
+
+bool binary64_from_chars_fast(const char *s, std::uint64_t &bits) noexcept {
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    const char *start = s;
+    std::uint64_t w   = 0;
+    for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; ++s) w = w * 10 + d;
+    std::uint64_t digits = static_cast<std::uint64_t>(s - start), frac = 0;
+    if (*s == '.') {
+        const char *f = ++s;
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; ++s) w = w * 10 + d;
+        frac = static_cast<std::uint64_t>(s - f);
+        digits += frac;
+    }
+    if (digits == 0 || digits > 19) return false; // not a number, or long: the full scanner
+    std::int64_t exponent = 0;
+    if ((*s | 0x20) == 'e') {
+        ++s;
+        const bool exp_negative = *s == '-';
+        if (*s == '-' || *s == '+') ++s;
+        const char *e = s;
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10 && s - e < 6; ++s)
+            exponent = exponent * 10 + d;
+        if (s == e || static_cast<unsigned>(*s - '0') < 10) return false; // bad or long
+        if (exp_negative) exponent = -exponent;
+    }
+    std::uint64_t b = 0;
+    if (w != 0 && !decide(w, exponent - static_cast<std::int64_t>(frac), b)) return false;
+    bits = b | (negative ? std::uint64_t{1} << 63 : 0);
+    return true;
+}
 
 bool binary64_from_text_fast(const number_text &t, std::uint64_t &bits) noexcept {
     if (t.kind != number_text::finite || t.base != 10) return false;

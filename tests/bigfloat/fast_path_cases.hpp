@@ -79,12 +79,18 @@ inline std::uint64_t check_binary64_parse(std::uint64_t seed, std::uint64_t coun
         const std::string text = binary64_text(rng, i);
         const number_text t    = scan_number(text.c_str(), 10);
         if (t.kind != number_text::finite) continue;
-        std::uint64_t fast = 0;
-        if (!binary64_from_text_fast(t, fast)) continue;
-        ++decided;
         std::uint32_t ref[2] = {0, 0};
         ieee_from_text_reference(t, 11, 52, 1023, ref);
         const std::uint64_t want = (std::uint64_t{ref[1]} << 32) | ref[0];
+        // from the scanned text, and straight from the characters
+        std::uint64_t fast = 0, from_chars = 0;
+        if (binary64_from_chars_fast(text.c_str(), from_chars) && from_chars != want &&
+            ++failures <= 10)
+            ADD_FAILURE() << "seed " << seed << " index " << i << " text \"" << text
+                          << "\": from characters 0x" << std::hex << from_chars << " reference 0x"
+                          << want;
+        if (!binary64_from_text_fast(t, fast)) continue;
+        ++decided;
         if (fast != want && ++failures <= 10)
             ADD_FAILURE() << "seed " << seed << " index " << i << " text \"" << text
                           << "\": fast 0x" << std::hex << fast << " reference 0x" << want;
