@@ -196,10 +196,13 @@ WXL_API uint64_t wxl_float_str_bufsize(uint32_t precision, uint32_t base);
  *              size that always suffices.
  * @param base  10 or 16; anything else gives -1.
  * @return the length written without the NUL; -1 for a bad argument, a buffer too small, a
- *         record with too few words for its precision, a base 10 value whose magnitude no
- *         decimal text can reach (exponent beyond +-300000), or when scratch memory cannot
- *         be had (the buffer contents are then unspecified).
+ *         regular record with too few words or without its leading mantissa bit, a base 10
+ *         value whose exponent lies beyond +-300000 (every binary256 value lies within), or
+ *         when scratch memory cannot be had (the buffer contents are then unspecified).
  * Ownership: buf stays the caller's; scratch memory is freed before return.
+ * @note Magnitudes of 2^32768 and more, or below 10^-9864, have no text that
+ *       wxl_float_from_str reads back; base 10 then writes the full digit budget
+ *       (ceil(precision * 0.302) + 4 digits, trailing zeros dropped).
  */
 WXL_API int32_t wxl_float_to_str(const wxl_float *f, char *buf, uint64_t size, int32_t base);
 

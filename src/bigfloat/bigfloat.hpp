@@ -164,6 +164,9 @@ bool binary64_from_text_fast(const number_text &t, std::uint64_t &bits) noexcept
 // at most 19 digits and an exponent of at most 6 digits, when the fast paths decide; false
 // sends the caller to scan_number and ieee_from_text (which also judge bad text).
 bool binary64_from_chars_fast(const char *text, std::uint64_t &bits) noexcept;
+// Stores a binary64 pattern into a float of precision 53 when that is exact (normal
+// results above the smallest binade); false otherwise, f untouched.
+bool store_binary64_at_53(wxl_float &f, std::uint64_t bits) noexcept;
 // The public paths: the fast ones where they apply, else the reference.
 bool from_text(wxl_float &f, const number_text &t) noexcept;
 void ieee_from_text(const number_text &t, std::uint32_t w, std::uint32_t m, std::int32_t bias,

@@ -72,6 +72,10 @@ extern "C" WXL_API bool wxl_float_copy(wxl_float *dst, const wxl_float *src) noe
 
 extern "C" WXL_API bool wxl_float_from_str(wxl_float *f, const char *text, int32_t base) noexcept {
     if (f == nullptr || text == nullptr || (base != 10 && base != 16) || !usable(*f)) return false;
+    std::uint64_t bits;
+    if (base == 10 && f->precision == 53 && binary64_from_chars_fast(text, bits) &&
+        store_binary64_at_53(*f, bits))
+        return true;
     const number_text t = scan_number(text, static_cast<std::uint32_t>(base));
     if (t.kind == number_text::not_a_number) return false;
     return from_text(*f, t);

@@ -278,21 +278,23 @@ bool binary64_from_text_fast(const number_text &t, std::uint64_t &bits) noexcept
     return true;
 }
 
+bool store_binary64_at_53(wxl_float &f, std::uint64_t bits) noexcept {
+    // A normal binary64 result is the float at 53 bits; others (zero, subnormal, infinite,
+    // and the smallest binade, which may have been rounded as a subnormal) depend on
+    // binary64's range and go the exact way.
+    const int e = static_cast<int>((bits >> mant_bits) & exp_all1);
+    if (f.precision != 53 || e < 2 || e >= exp_all1) return false;
+    std::memset(f.words, 0, std::size_t{f.word_count} * sizeof(word));
+    f.words[0] = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    f.exponent = e - 1022;
+    f.sign     = (bits >> 63) != 0 ? -1 : 1;
+    return true;
+}
+
 bool from_text(wxl_float &f, const number_text &t) noexcept {
     std::uint64_t bits;
-    if (f.precision == 53 && binary64_from_text_fast(t, bits)) {
-        // A normal binary64 result is the float at 53 bits; others (zero, subnormal,
-        // infinite, and the smallest binade, which may have been rounded as a subnormal)
-        // depend on binary64's range and go the exact way.
-        const int e = static_cast<int>((bits >> mant_bits) & exp_all1);
-        if (e >= 2 && e < exp_all1) {
-            std::memset(f.words, 0, std::size_t{f.word_count} * sizeof(word));
-            f.words[0] = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-            f.exponent = e - 1022;
-            f.sign     = t.negative ? -1 : 1;
-            return true;
-        }
-    }
+    if (f.precision == 53 && binary64_from_text_fast(t, bits) && store_binary64_at_53(f, bits))
+        return true;
     return from_text_reference(f, t);
 }
 

@@ -111,7 +111,7 @@ inline void check_precision53_parse(std::uint64_t seed, std::uint64_t count) {
         const std::string text = binary64_text(rng, i);
         const number_text t    = scan_number(text.c_str(), 10);
         if (t.kind != number_text::finite) continue;
-        ASSERT_TRUE(from_text(a, t));
+        ASSERT_TRUE(wxl_float_from_str(&a, text.c_str(), 10)); // the public path, fast first
         ASSERT_TRUE(from_text_reference(b, t));
         if ((a.sign != b.sign || a.exponent != b.exponent || a_words[0] != b_words[0]) &&
             ++failures <= 10)
