@@ -237,6 +237,19 @@ TEST(float_from_str_diff, wide_precisions_match_mpfr) {
             i % 3 == 2 ? midpoint_text(g, p, -30000, 30000, i % 2 ? 1 : 0) : g.decimal(-9800, 9800);
         EXPECT_SAME_PARSE(text, 10, p, i);
     }
+    // texts far longer than any rounding can depend on: the cut keeps a sticky digit
+    for (const unsigned p : {53u, 300u, 32768u}) {
+        std::string text = "0.";
+        for (int k = 0; k < 120000; ++k) text += static_cast<char>('0' + g.below(10));
+        EXPECT_SAME_PARSE(text + "e-5", 10, p, 0);
+        // a tie in the leading digits, decided by a single 1 far behind
+        std::string tie         = midpoint_text(g, p, -100, 100, 0);
+        const std::size_t e_pos = tie.find('e');
+        const long dexp         = std::stol(tie.substr(e_pos + 1));
+        tie =
+            tie.substr(0, e_pos) + std::string(100000, '0') + "1e" + std::to_string(dexp - 100001);
+        EXPECT_SAME_PARSE(tie, 10, p, 1);
+    }
     // the range ends, at the widest precision
     for (const char *text : {"1e-9864", "9.999999999999999999e9863", "1.4154610310449547e9864"})
         EXPECT_SAME_PARSE(std::string(text), 10, 32768u, 0);
