@@ -63,9 +63,13 @@ bool put_char(renderer &r, char c) noexcept {
 }
 
 bool put_u32(renderer &r, std::uint32_t v) noexcept {
-    char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%u", v);
-    return put(r, buf, static_cast<std::size_t>(n));
+    char buf[10];
+    char *p = buf + sizeof buf;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return put(r, p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 bool put_indent(renderer &r) noexcept {
@@ -104,9 +108,9 @@ void done(renderer &r) noexcept {
 bool put_string(renderer &r, const char *s, std::size_t len) noexcept {
     if (!put_char(r, '"')) return false;
     std::size_t run = 0;
-    for (std::size_t i = 0; i < len; ++i) {
+    for (std::size_t i = find_special(s, 0, len); i < len; i = find_special(s, i + 1, len)) {
         const char letter = escapes.letter[static_cast<std::uint8_t>(s[i])];
-        if (letter == 0) continue;
+        if (letter == 0) continue; // a control byte the reader gave us: copied as it is
         const char esc[2] = {'\\', letter};
         if (!put(r, s + run, i - run) || !put(r, esc, 2)) return false;
         run = i + 1;
@@ -243,22 +247,12 @@ void reset(renderer &r, const wxlr_sink &sink, bool pretty, std::uint32_t unit_f
     r.unit_flags = unit_flags;
 }
 
-bool put(renderer &r, const void *data, std::size_t len) noexcept {
-    const auto *p = static_cast<const std::uint8_t *>(data);
+static bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexcept {
     if (r.sink.direct) {
         while (len != 0) {
             const std::uint32_t n =
                 len > 0x80000000u ? 0x80000000u : static_cast<std::uint32_t>(len);
-            // The library's own memory sink, inline: the same all-or-nothing copy.
-            if (r.sink.write == core::mem_sink_write) {
-                if (r.sink.capacity < n) return false;
-                std::memcpy(r.sink.data, p, n);
-                r.sink.data += n;
-                r.sink.capacity -= n;
-                r.sink.written += n;
-            } else if (!r.sink.write(&r.sink, p, n)) {
-                return false;
-            }
+            if (!r.sink.write(&r.sink, p, n)) return false;
             r.produced += n;
             p += n;
             len -= n;
@@ -283,6 +277,26 @@ bool put(renderer &r, const void *data, std::size_t len) noexcept {
     return true;
 }
 
+bool put(renderer &r, const void *data, std::size_t len) noexcept {
+    const auto *p = static_cast<const std::uint8_t *>(data);
+    // The library's own memory sink takes the bytes inline: the same all-or-nothing copy
+    // that its write function makes, without the call.
+    if (r.sink.direct && r.sink.write == core::mem_sink_write && len <= 0x80000000u) {
+        if (r.sink.capacity < len) return false;
+        if (len <= 16) {
+            for (std::size_t i = 0; i < len; ++i) r.sink.data[i] = p[i];
+        } else {
+            std::memcpy(r.sink.data, p, len);
+        }
+        r.sink.data += len;
+        r.sink.capacity -= len;
+        r.sink.written += len;
+        r.produced += len;
+        return true;
+    }
+    return put_slow(r, p, len);
+}
+
 bool flush_buffer(renderer &r) noexcept {
     if (r.buffered == 0) return true;
     if (!r.sink.write(&r.sink, r.buffer, r.buffered)) return false;
@@ -304,6 +318,28 @@ bool end_member(renderer &r) noexcept {
     if (!r.value_pending) return true;
     r.value_pending = false;
     return r.pretty ? put(r, ";\n", 2) : put(r, ";", 1);
+}
+
+std::size_t find_special(const char *s, std::size_t from, std::size_t len) noexcept {
+    // Eight bytes at a time: a word without a byte below 0x20, a quote, a backslash or
+    // 0x7F is skipped whole; the tests may report a word falsely, never miss one.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::size_t i = from;
+    for (; i + 8 <= len; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        const std::uint64_t quote = w ^ (ones * 0x22), slash = w ^ (ones * 0x5C),
+                            del = w ^ (ones * 0x7F);
+        const std::uint64_t hit = (((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) |
+                                   ((slash - ones) & ~slash) | ((del - ones) & ~del)) &
+                                  highs;
+        if (hit != 0) break;
+    }
+    for (; i < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        if (b < 0x20 || b == 0x22 || b == 0x5C || b == 0x7F) return i;
+    }
+    return len;
 }
 
 bool unit_present(const wxl_unit &unit) noexcept {

@@ -57,6 +57,10 @@ inline bool in_array_items(const renderer &r) noexcept {
            r.struct_level[r.array_depth - 1] == r.struct_depth;
 }
 
+// Index of the first byte from `from` on that a string must not carry as it is: below
+// 0x20, the quote, the backslash or 0x7F; len when there is none.
+std::size_t find_special(const char *s, std::size_t from, std::size_t len) noexcept;
+
 // True for a unit that prints: a non-zero count that is not the neutral unit alone.
 bool unit_present(const wxl_unit &unit) noexcept;
 

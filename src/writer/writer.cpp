@@ -40,7 +40,7 @@ class terminated_text {
     }
     const char *c_str() const noexcept { return text_; }
     // A NUL inside the text would hide the rest of it from the validators.
-    bool has_nul() const noexcept { return std::memchr(text_, 0, len_) != nullptr; }
+    bool has_nul() const noexcept { return std::strlen(text_) != len_; }
 
   private:
     char local_[WXLR_WRITE_HEAP_TEXT];
@@ -48,6 +48,11 @@ class terminated_text {
     const char *text_  = local_;
     std::uint32_t len_ = 0;
 };
+
+// inf, ninf and nan; the first letter rules most texts out without a call.
+bool is_special(const char *s) noexcept {
+    return (s[0] == 'i' || s[0] == 'n') && wxl_is_special_number_string(s);
+}
 
 bool is_base(std::uint32_t b) noexcept {
     return (b >= 2 && b <= 62) || b == 64 || b == 85;
@@ -85,7 +90,7 @@ wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uin
 wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::uint32_t w,
                         std::uint32_t p) noexcept {
     if (len == 0) return WXL_STATUS_NONE;
-    if (wxl_is_special_number_string(s))
+    if (is_special(s))
         return k == WXL_TYPE_NONE || is_numeric_type(k) ? WXL_STATUS_NONE
                                                         : WXL_STATUS_TYPE_VALUE_MISMATCH;
     const std::uint32_t base = number_base(k, p);
@@ -98,8 +103,11 @@ wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::
     } else if (!wxl_validate_number(s)) {
         return WXL_STATUS_TYPE_VALUE_MISMATCH;
     }
-    const bool has_point     = std::memchr(s, '.', len) != nullptr;
-    const bool has_exponent  = base < 15 && (std::memchr(s, 'e', len) || std::memchr(s, 'E', len));
+    bool has_point = false, has_exponent = false;
+    for (std::uint32_t i = 0; i < len; ++i) {
+        has_point |= s[i] == '.';
+        has_exponent |= base < 15 && (s[i] == 'e' || s[i] == 'E');
+    }
     const bool fractional_ok = k == WXL_TYPE_NONE || k == WXL_TYPE_FLOAT ||
                                k == WXL_TYPE_FLOAT_FIX || k == WXL_TYPE_FLOAT_DEC;
     if ((has_point || has_exponent) && !fractional_ok) return WXL_STATUS_TYPE_VALUE_MISMATCH;
@@ -116,7 +124,7 @@ wxl_status check_numeric_string(const char *s, std::uint32_t k, std::uint32_t w,
                                ? wxl_validate_digits_for_base(s, base)
                                : wxl_validate_number_in_base(s, base);
     if (!digits_ok) return WXL_STATUS_DIGIT_NOT_IN_BASE;
-    if (wxl_is_special_number_string(s)) return WXL_STATUS_NONE;
+    if (is_special(s)) return WXL_STATUS_NONE;
     return check_range(s, k, w, p, base);
 }
 
@@ -129,7 +137,7 @@ bool is_reserved_word(const char *s) noexcept {
 }
 
 bool has_forbidden_control(const char *s, std::uint32_t len) noexcept {
-    for (std::uint32_t i = 0; i < len; ++i) {
+    for (std::size_t i = find_special(s, 0, len); i < len; i = find_special(s, i + 1, len)) {
         const auto b = static_cast<std::uint8_t>(s[i]);
         if (b <= 0x08 || (b >= 0x0E && b <= 0x1F) || b == 0x7F) return true;
     }
@@ -206,8 +214,8 @@ wxl_status check_value(const wxlr_writer &w, const wxlr_event &ev) noexcept {
         if (copy.has_nul()) return WXL_STATUS_TYPE_VALUE_MISMATCH;
         if (const wxl_status s = check_number(copy.c_str(), n, k, bits, p)) return s;
         // inf, ninf and nan scan as bare words, which take no unit.
-        if (wxl_is_special_number_string(copy.c_str()) && !w.out.annotation_has_text &&
-            !in_array_items(w.out) && unit_present(ev.unit))
+        if (is_special(copy.c_str()) && !w.out.annotation_has_text && !in_array_items(w.out) &&
+            unit_present(ev.unit))
             return WXL_STATUS_UNIT_ILLEGAL;
         return check_unit(w, ev);
     }
@@ -282,6 +290,7 @@ wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
                                                         : WXL_STATUS_ILLEGAL_VALUE_TYPE;
         }
         if (k == WXL_TYPE_UTF8) return WXL_STATUS_NONE; // a text's unit is only a label
+        if (n == 7 && !std::memcmp(text, "no_unit", 7)) return WXL_STATUS_NONE;
         bool ok = false;
         wxl_parse_unit_n(text, n, &ok);
         return ok ? WXL_STATUS_NONE : WXL_STATUS_UNIT_ILLEGAL;

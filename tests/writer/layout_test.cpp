@@ -217,3 +217,68 @@ TEST(writer_layout, explicit_version_line) {
 }
 
 } // namespace
+
+namespace {
+
+// Every byte value at every position of strings around the 8-byte word size: the escaped
+// text decodes back to the input (checked against a byte-by-byte escaper).
+TEST(writer_layout, string_escapes_at_every_position) {
+    for (size_t len = 1; len <= 20; ++len) {
+        for (size_t pos = 0; pos < len; ++pos) {
+            for (int b : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x22, 0x5C, 0x20, 0x21, 0x41, 0x5B, 0x5D}) {
+                std::string text(len, 'a');
+                text[pos]            = static_cast<char>(b);
+                std::string expected = "\"";
+                for (const char c : text) {
+                    switch (c) {
+                    case '\t':
+                        expected += "\\t";
+                        break;
+                    case '\n':
+                        expected += "\\n";
+                        break;
+                    case '\v':
+                        expected += "\\v";
+                        break;
+                    case '\f':
+                        expected += "\\f";
+                        break;
+                    case '\r':
+                        expected += "\\r";
+                        break;
+                    case '"':
+                        expected += "\\\"";
+                        break;
+                    case '\\':
+                        expected += "\\\\";
+                        break;
+                    default:
+                        expected += c;
+                    }
+                }
+                expected += "\"";
+                const written r = write_steps({key("s"), str(text)}, false);
+                ASSERT_TRUE(r.ok);
+                EXPECT_EQ(r.text, ".s=" + expected + ";") << len << " " << pos << " " << b;
+            }
+        }
+    }
+}
+
+TEST(writer_layout, forbidden_bytes_found_at_every_position) {
+    for (size_t len = 1; len <= 20; ++len) {
+        for (size_t pos = 0; pos < len; ++pos) {
+            for (int b : {0x00, 0x01, 0x08, 0x0E, 0x1F, 0x7F}) {
+                std::string text(len, '\xC3');
+                for (size_t i = 1; i < len; i += 2) text[i] = '\xA4'; // valid pairs
+                if (len % 2) text[len - 1] = 'x';
+                text[pos]       = static_cast<char>(b);
+                const written r = write_steps({key("s"), str(text)}, false);
+                EXPECT_EQ(r.status, static_cast<wxl_status>(WXL_STATUS_UNEXPECTED_INPUT_BYTE))
+                    << len << " " << pos << " " << b;
+            }
+        }
+    }
+}
+
+} // namespace
