@@ -11,5 +11,6 @@
 #include "wexlan_dom.h"
 #include "wexlan_writer.h"
 #include "wexlan_reader.h"
+#include "wexlan_stream.h"
 
 #endif /* WEXLAN_H */
