@@ -2,9 +2,8 @@
 // fastest peers, on 10^5 inputs generated from a fixed seed:
 //   - parsing 17-digit texts of random doubles, and short decimals ("1.5", "0.001",
 //     "-42.125"): wxl_float_strtod against glibc strtod and fast_float::from_chars;
-//   - formatting random doubles shortest at precision 53 (a one-word scratch float, as
-//     wxl_format_double does: wxl_float_init_buf, wxl_float_from_double, wxl_float_to_str)
-//     against std::to_chars (shortest) and snprintf("%.17g").
+//   - formatting random doubles shortest with wxl_format_double (width 64, base 10) against
+//     std::to_chars (shortest) and snprintf("%.17g").
 // Each group checks that the answers agree before it times anything.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "wexlan_bigfloat.h"
+#include "wexlan_scalar.h"
 
 namespace {
 
@@ -131,11 +131,8 @@ enum class formatter { vuvoriz, to_chars, snprintf17 };
 int format_one(formatter which, double d, char *buf, std::size_t size) {
     switch (which) {
     case formatter::vuvoriz: {
-        std::uint64_t word;
-        wxl_float f;
-        wxl_float_init_buf(&f, 53, &word, 1);
-        if (!wxl_float_from_double(&f, d)) return -1;
-        return wxl_float_to_str(&f, buf, size, 10);
+        const wxl_type_annotation t = {WXL_TYPE_FLOAT, 64, 0};
+        return wxl_format_double(buf, size, t, d);
     }
     case formatter::to_chars: {
         const auto r = std::to_chars(buf, buf + size, d);
