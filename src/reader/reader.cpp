@@ -26,19 +26,22 @@ const wxlr_event empty_event = [] {
 // Builds the derived tables from the transition table.
 derived_tables derive_tables() noexcept {
     derived_tables t{};
+    for (unsigned s = 0; s < state_count; ++s)
+        for (unsigned b = 0; b < 256; ++b) t.trans[s][b] = transitions[s][b];
+    for (unsigned a = 0; a < action_count; ++a) t.info[a] = action_infos[a];
     struct run_state {
-        std::uint8_t state, act;
+        std::uint8_t state, act, limit;
     };
-    // The token states and the action with which each appends a byte and stays.
+    // The token states, the action with which each appends a byte and stays, its limit.
     constexpr run_state runs[] = {
-        {s_key,        a_key_byte     },
-        {s_annot,      a_annot_byte   },
-        {s_int,        a_num_digit    },
-        {s_frac,       a_num_frac     },
-        {s_exp_digits, a_num_exp_digit},
-        {s_word,       a_word_byte    },
-        {s_ref,        a_ref_byte     },
-        {s_unit,       a_unit_byte    },
+        {s_key,        a_key_byte,      ls_identifier},
+        {s_annot,      a_annot_byte,    0            },
+        {s_int,        a_num_digit,     ls_number    },
+        {s_frac,       a_num_frac,      ls_number    },
+        {s_exp_digits, a_num_exp_digit, ls_number    },
+        {s_word,       a_word_byte,     ls_symbol    },
+        {s_ref,        a_ref_byte,      ls_reference },
+        {s_unit,       a_unit_byte,     0            },
     };
     static_assert(std::size(runs) == std::size(t.run));
     for (std::size_t i = 0; i < std::size(runs); ++i) {
@@ -47,14 +50,39 @@ derived_tables derive_tables() noexcept {
             const bool printable = (b >= 0x20 && b <= 0x7E) || b >= 0x80;
             t.run[i][b]          = printable && row[b] == runs[i].act;
         }
-        t.run_slot[runs[i].state] = static_cast<std::uint8_t>(i);
-        t.kind[runs[i].state]     = run_token;
+        t.run_slot[runs[i].state]  = static_cast<std::uint8_t>(i);
+        t.run_limit[runs[i].state] = runs[i].limit;
+        t.kind[runs[i].state]      = run_token;
     }
     for (unsigned b = 0x09; b <= 0x0D; ++b) t.blank[b] = 1;
     t.blank[0x20] = 1;
     for (unsigned s = 0; s < state_count; ++s)
         if (transitions[s][' '] == a_stay && transitions[s]['\n'] == a_stay) t.kind[s] = run_blank;
-    t.kind[s_string] = run_string;
+    t.kind[s_string]       = run_string;
+    t.kind[s_string_first] = run_string;
+    // After "." of a key or a reference: a first name byte, then the name's run.
+    for (unsigned b = 0; b < 256; ++b)
+        t.ascii_name_start[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+    t.kind[s_key_start]      = run_token;
+    t.run_slot[s_key_start]  = t.run_slot[s_key];
+    t.run_limit[s_key_start] = ls_identifier;
+    // States with a lane; each lane relies on the table mapping these states' bytes as
+    // checked here, and on the states it enters (s_key, s_word, the numbers) being as named.
+    for (std::uint8_t s : {s_doc_start, s_before_first, s_struct_open, s_between})
+        if (transitions[s]['.'] == a_key_start && t.kind[s] == run_blank) t.lane[s] = lane_between;
+    for (std::uint8_t s : {s_value, s_after_annot, s_array_first, s_array_next})
+        if (transitions[s]['-'] == a_num_minus && transitions[s]['1'] == a_num_digit &&
+            transitions[s]['0'] == a_num_zero && transitions[s]['a'] == a_word_start &&
+            (transitions[s]['"'] == a_quote || transitions[s]['"'] == a_quote_in_array) &&
+            t.kind[s] == run_blank)
+            t.lane[s] = lane_value;
+    for (std::uint8_t s :
+         {s_closed_quote, s_string_blank, s_zero, s_int, s_point, s_frac, s_exp_digits, s_num_blank,
+          s_word, s_word_blank, s_array_closed, s_struct_closed, s_after_octets})
+        t.lane[s] = lane_after;
+    t.kind[s_ref_dot]      = run_token;
+    t.run_slot[s_ref_dot]  = t.run_slot[s_ref];
+    t.run_limit[s_ref_dot] = ls_reference;
     return t;
 }
 
@@ -99,15 +127,21 @@ bool reader::open(const wxlr_source &source, const wxlr_sink *echo,
         or_default<std::uint32_t>(o.max_struct_depth, WXLR_DEFAULT_MAX_STRUCT_DEPTH);
     opt_.max_array_depth =
         or_default<std::uint32_t>(o.max_array_depth, WXLR_DEFAULT_MAX_ARRAY_DEPTH);
-    opt_.user_data     = o.user_data;
-    opt_.on_event      = o.on_event;
-    opt_.observer      = o.observer;
-    opt_.on_error      = o.on_error;
-    opt_.recover       = o.recover != 0;
-    opt_.check_version = o.check_version != 0;
+    opt_.user_data                  = o.user_data;
+    opt_.on_event                   = o.on_event;
+    opt_.observer                   = o.observer;
+    opt_.on_error                   = o.on_error;
+    opt_.recover                    = o.recover != 0;
+    opt_.check_version              = o.check_version != 0;
+    opt_.token_limit[ls_identifier] = opt_.max_identifier;
+    opt_.token_limit[ls_string]     = opt_.max_string;
+    opt_.token_limit[ls_number]     = opt_.max_number;
+    opt_.token_limit[ls_symbol]     = opt_.max_symbol;
+    opt_.token_limit[ls_reference]  = opt_.max_reference;
 
     tables_    = &build_scanner_tables();
     plain_run_ = active_kernel().plain_run;
+    fast_      = !testing::slow_path_forced();
     source_    = source;
     is_mem_    = source.read == &core::mem_source_read;
     if (echo && echo->write) {
@@ -141,15 +175,6 @@ bool reader::declared_version(std::uint16_t *major, std::uint16_t *minor) const 
 }
 
 // ---- events --------------------------------------------------------------------------------
-
-bool reader::emit(wxlr_event_kind kind, wxlr_event &ev) noexcept {
-    if (!ev.text) ev.text = "";
-    if (opt_.on_event && !opt_.on_event(opt_.user_data, kind, &ev))
-        return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
-    if (opt_.observer && !opt_.observer(opt_.user_data, kind, &ev))
-        return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
-    return true;
-}
 
 bool reader::emit_plain(wxlr_event_kind kind) noexcept {
     if (opt_.on_event && !opt_.on_event(opt_.user_data, kind, &empty_event))
@@ -283,11 +308,9 @@ const std::uint8_t *reader::read_octets(const std::uint8_t *p, const std::uint8_
                 bytes = tok_;
             }
             oct_step_ = 0;
-            wxlr_event ev{};
-            ev.code        = WXL_VALUE_OCTETS;
-            ev.text        = reinterpret_cast<const char *>(bytes);
-            ev.text_length = oct_need_;
-            if (!emit(WXL_EVENT_VALUE, ev)) {
+            set_event(WXL_VALUE_OCTETS, wxl_type_annotation{}, empty_unit,
+                      reinterpret_cast<const char *>(bytes), oct_need_);
+            if (!emit(WXL_EVENT_VALUE, ev_)) {
                 fail_here(pending_status_);
                 return p;
             }

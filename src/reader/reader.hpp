@@ -54,6 +54,8 @@ inline void assign_type(type_info &dst, const type_info &src) noexcept {
     assign_unit(dst.unit, src.unit);
 }
 
+inline constexpr wxl_unit empty_unit{};
+
 // One open array. Slot L belongs to the array opened at depth L.
 struct array_frame {
     std::int64_t outer_items;    // item count of the enclosing array
@@ -107,7 +109,13 @@ struct settings {
     wxlr_event_fn on_event, observer;
     wxlr_error_fn on_error;
     bool recover, check_version;
+    std::uint32_t token_limit[ls_count]; // by limit_slot
 };
+
+// The status of a token that passes the limit of a slot.
+inline constexpr wxl_status limit_status[ls_count] = {
+    WXL_STATUS_IDENTIFIER_TOO_LONG, WXL_STATUS_STRING_TOO_LONG, WXL_STATUS_NUMBER_TOO_LONG,
+    WXL_STATUS_SYMBOL_TOO_LONG, WXL_STATUS_REFERENCE_TOO_LONG};
 
 class reader {
   public:
@@ -130,11 +138,18 @@ class reader {
     const std::uint8_t *read_octets(const std::uint8_t *p, const std::uint8_t *end) noexcept;
     bool finish() noexcept;
     void fail_stream(wxl_status status, std::uint64_t offset) noexcept;
-    bool emit(wxlr_event_kind kind, wxlr_event &ev) noexcept;
+    bool emit(wxlr_event_kind kind, const wxlr_event &ev) noexcept {
+        if (opt_.on_event && !opt_.on_event(opt_.user_data, kind, &ev))
+            return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
+        if (opt_.observer && !opt_.observer(opt_.user_data, kind, &ev))
+            return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
+        return true;
+    }
     bool emit_plain(wxlr_event_kind kind) noexcept;
 
     // ---- scanner (scanner.cpp)
     const std::uint8_t *scan(const std::uint8_t *p, const std::uint8_t *end) noexcept;
+    const std::uint8_t *string_run(const std::uint8_t *p, const std::uint8_t *stop) noexcept;
     bool run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noexcept;
     bool fail_at(const std::uint8_t *p, wxl_status status) noexcept;
     bool start_recovery(const std::uint8_t *p, std::uint8_t failed_state,
@@ -159,6 +174,8 @@ class reader {
     const annotation_entry &lookup_annotation() noexcept;
     const unit_entry &lookup_unit() noexcept;
     bool emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept;
+    void set_event(std::uint32_t code, const wxl_type_annotation &ann, const wxl_unit &unit,
+                   const char *text, std::uint32_t len) noexcept;
     bool fail_value(wxl_status status) noexcept {
         pending_status_ = status;
         return false;
@@ -170,6 +187,7 @@ class reader {
     // ---- tables and kernel, fixed at open
     const derived_tables *tables_ = nullptr;
     plain_run_fn plain_run_       = nullptr;
+    bool fast_                    = true; // bulk runs and fused steps; off for tests
 
     // ---- source, echo, settings
     wxlr_source source_{};
@@ -237,6 +255,9 @@ class reader {
     type_info type_{};
     wxl_type_annotation announced_{};
     bool has_announced_ = false;
+
+    // ---- the event record handed to the callbacks; its text is never null
+    wxlr_event ev_{0, 0, 0, 0, {}, "", 0, nullptr, 0};
 
     // ---- octet stream
     std::uint8_t oct_step_  = 0; // 0 tag, 1 low length byte, 2 high length byte, 3 data

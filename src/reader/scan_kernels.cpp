@@ -36,6 +36,7 @@ constexpr std::size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
 // Index of a forced kernel, or -1 for the best usable one.
 std::atomic<int> forced{-1};
+std::atomic<bool> slow_only{false};
 
 std::size_t best_kernel() noexcept {
     for (std::size_t i = 0; i < kernel_count; ++i)
@@ -74,6 +75,14 @@ bool force_kernel(const char *name) noexcept {
             return true;
         }
     return false;
+}
+
+void force_slow_path(bool on) noexcept {
+    slow_only.store(on, std::memory_order_relaxed);
+}
+
+bool slow_path_forced() noexcept {
+    return slow_only.load(std::memory_order_relaxed);
 }
 
 const scan_kernel *usable_kernels(std::size_t *count) noexcept {

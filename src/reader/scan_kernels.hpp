@@ -34,6 +34,9 @@ namespace testing {
 bool force_kernel(const char *name) noexcept;
 // Names of the kernels usable on this machine, best first; count in *count.
 const scan_kernel *usable_kernels(std::size_t *count) noexcept;
+// Turns every bulk run and fused step of readers opened from now on off (true) or on.
+void force_slow_path(bool on) noexcept;
+bool slow_path_forced() noexcept;
 } // namespace testing
 
 } // namespace wxl::reader

@@ -62,8 +62,9 @@ std::size_t utf8_sequence(const std::uint8_t *p, std::size_t n,
 
 // Copies the run of flagged bytes at p (at most n) to dst; multi-byte characters only
 // whole and well-formed. Returns the run's length.
-std::size_t token_run(const std::uint8_t *p, std::size_t n, const std::uint8_t *flags,
-                      std::uint8_t *dst) noexcept {
+[[gnu::always_inline]] inline std::size_t token_run(const std::uint8_t *p, std::size_t n,
+                                                    const std::uint8_t *flags,
+                                                    std::uint8_t *dst) noexcept {
     std::size_t i = 0;
     while (i < n) {
         const std::uint8_t b = p[i];
@@ -78,6 +79,52 @@ std::size_t token_run(const std::uint8_t *p, std::size_t n, const std::uint8_t *
         i += k;
     }
     return i;
+}
+
+// Takes a number as the actions A15 to A20 and A41 to A43 do: an optional "-", digits, a
+// point and digits, an exponent mark, its sign and digits; each byte only where the state
+// reached allows it and while the limit leaves room. Leaves st at the state reached; the
+// byte at the returned position is for the table to judge.
+inline const std::uint8_t *number_run(const std::uint8_t *p, const std::uint8_t *stop,
+                                      std::uint8_t *tok, std::uint32_t &len, std::uint32_t limit,
+                                      std::uint8_t &st) noexcept {
+    auto digits = [&](std::uint8_t next) {
+        while (p < stop && *p >= '0' && *p <= '9' && len < limit) {
+            tok[len++] = *p++;
+            st         = next;
+        }
+    };
+    std::uint8_t b = *p++;
+    tok[len++]     = b; // the first byte: every limit allows one
+    if (b == '-') {
+        st = s_minus;
+        if (p == stop || *p < '0' || *p > '9' || len >= limit) return p;
+        b          = *p++;
+        tok[len++] = b;
+    }
+    st = b == '0' ? s_zero : s_int;
+    digits(s_int);
+    if (p == stop) return p;
+    if (*p == '.') {
+        if (len >= limit) return p;
+        tok[len++] = *p++;
+        st         = s_point;
+        digits(s_frac);
+        if (p == stop) return p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        if (len >= limit) return p;
+        tok[len++] = *p++;
+        st         = s_exp;
+        if (p == stop) return p;
+        if (*p == '+' || *p == '-') {
+            if (len >= limit) return p;
+            tok[len++] = *p++;
+            st         = s_exp_sign;
+        }
+        digits(s_exp_digits);
+    }
+    return p;
 }
 
 // Encodes a Unicode scalar value as UTF-8; returns the byte count.
@@ -301,12 +348,8 @@ bool reader::open_array(bool is_row) noexcept {
     items_    = 1;
     kind_     = k_pending;
     in_array_ = true;
-    wxlr_event ev{};
-    ev.type  = type_.ann.type;
-    ev.bits  = type_.ann.bits;
-    ev.param = type_.ann.param;
-    ev.unit  = type_.unit;
-    if (!emit(WXL_EVENT_ARRAY_BEGIN, ev)) return false;
+    set_event(WXL_VALUE_NONE, type_.ann, type_.unit, "", 0);
+    if (!emit(WXL_EVENT_ARRAY_BEGIN, ev_)) return false;
     ++array_depth_;
     state_ = s_array_first;
     return true;
@@ -691,6 +734,29 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
 
 // ---- the scan loop ---------------------------------------------------------------------------
 
+const std::uint8_t *reader::string_run(const std::uint8_t *p, const std::uint8_t *stop) noexcept {
+    std::size_t n = static_cast<std::size_t>(stop - p);
+    if (n > opt_.max_string - tok_len_) n = opt_.max_string - tok_len_;
+    std::uint8_t *dst = tok_ + tok_len_;
+    std::size_t i     = 0;
+    for (;;) {
+        i += plain_run_(p + i, n - i, dst + i);
+        if (i >= n || p[i] < 0x80) break;
+        const std::size_t k = utf8_sequence(p + i, n - i, nullptr);
+        if (k == 0) break;
+        std::memcpy(dst + i, p + i, k);
+        i += k;
+    }
+    tok_len_ += static_cast<std::uint32_t>(i);
+    return p + i;
+}
+
+// The scan has two parts. The byte machine (label "machine") takes one byte at a time
+// through the transition table, after the bulk runs of its state. The lanes (labels
+// "between", "value", "number", "after") take the common shapes of a statement, a key, a
+// number, a string or a bare word and a terminator, without the table's dispatch; each step
+// of a lane is one the table gives for that state and byte, and anything else goes back to
+// the machine in the exact state reached.
 const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end) noexcept {
     const derived_tables &dt = *tables_;
     piece_                   = p;
@@ -698,28 +764,157 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
     // The text limit: the byte at max_text fails.
     const std::uint64_t room = opt_.max_text - text_offset_;
     const std::uint8_t *stop = static_cast<std::uint64_t>(end - p) > room ? p + room : end;
+    // The state and the UTF-8 decoder live in registers; the members are brought up to date
+    // around every call that reads or changes them.
+    std::uint8_t st           = state_;
+    std::uint8_t due          = utf8_due_;
+    std::uint8_t b            = 0;
+    std::uint8_t failed_state = 0;
+    unsigned act              = 0;
+    wxl_status failure        = WXL_STATUS_NONE;
+    std::uint32_t limit       = 0;
 
+    auto skip_blanks = [&]() {
+        while (p < stop) {
+            const std::uint8_t c = *p;
+            if (c == ' ') {
+                ++p;
+                continue;
+            }
+            if (!dt.blank[c]) break;
+            if (is_line_end(c)) new_line(p, c);
+            ++p;
+        }
+    };
+    // Runs an action that may fail or emit events; false sends the byte to "fail".
+    auto call = [&](unsigned action) {
+        failed_state = st;
+        state_       = st;
+        if (!run_action(action, p, b)) {
+            failure = pending_status_;
+            return false;
+        }
+        st = state_;
+        ++p;
+        return true;
+    };
+
+lanes:
+    if (!fast_ || due != 0) goto machine;
+    switch (dt.lane[st]) {
+    case lane_between:
+        goto between;
+    case lane_value:
+        goto value;
+    case lane_after:
+        goto after;
+    default:
+        goto machine;
+    }
+
+between: // states before a statement: blanks, then "." and a name, blanks, "="
+    skip_blanks();
+    if (p == stop) goto out;
+    if (*p != '.' || p + 1 == stop || !dt.ascii_name_start[p[1]]) goto machine;
+    kind_    = k_key; // A6 and A7
+    tok_[0]  = p[1];
+    tok_len_ = 1;
+    st       = s_key;
+    p += 2;
+    {
+        std::size_t n = static_cast<std::size_t>(stop - p);
+        if (n > opt_.max_identifier - tok_len_) n = opt_.max_identifier - tok_len_;
+        const std::size_t k = token_run(p, n, dt.run[dt.run_slot[s_key]], tok_ + tok_len_);
+        tok_len_ += static_cast<std::uint32_t>(k);
+        p += k;
+    }
+    if (p == stop) goto out;
+    if (dt.blank[*p]) {
+        st = s_after_key; // A8
+        skip_blanks();
+        if (p == stop) goto out;
+    }
+    if (*p != '=') goto machine;
+    b = '=';
+    if (!call(a_key_equals)) goto fail;
+    goto value;
+
+value: // states where a value starts: blanks, then a string, a number or a bare word
+    skip_blanks();
+    if (p == stop) goto out;
+    if (tok_len_ != 0) goto machine;
+    b = *p;
+    if (b == '"') {
+        // A44, or A55 in the item states of an array
+        kind_ = st == s_array_first || st == s_array_next || in_array_ ? k_string_alt : k_string;
+        st    = s_string_first;
+        ++p;
+        const std::uint8_t *q = string_run(p, stop);
+        if (q != p) st = s_string;
+        p = q;
+        if (p == stop) goto out;
+        if (*p != '"') goto machine;
+        st = s_closed_quote; // A45
+        ++p;
+        goto after;
+    }
+    if (b == '-' || (b >= '0' && b <= '9')) goto number;
+    if (dt.ascii_name_start[b]) {
+        kind_    = k_word; // A56, then A57 for the run
+        tok_[0]  = b;
+        tok_len_ = 1;
+        st       = s_word;
+        ++p;
+        std::size_t n = static_cast<std::size_t>(stop - p);
+        if (n > opt_.max_symbol - tok_len_) n = opt_.max_symbol - tok_len_;
+        const std::size_t k = token_run(p, n, dt.run[dt.run_slot[s_word]], tok_ + tok_len_);
+        tok_len_ += static_cast<std::uint32_t>(k);
+        p += k;
+        goto after;
+    }
+    goto machine;
+
+number: // A15 to A20 and A41 to A43: sign, digits, point, digits, exponent
+    kind_ = in_array_ ? k_number_alt : k_number;
+    {
+        // The length lives in a register: stores through the token pointer could alias a
+        // member.
+        std::uint32_t len = 0;
+        p                 = number_run(p, stop, tok_, len, opt_.max_number, st);
+        tok_len_          = len;
+    }
+    goto after;
+
+after: // after a value: blanks (where the state allows them), then ";", "," or "]"
+    if (p == stop) goto out;
+    b   = *p;
+    act = dt.trans[st][b];
+    if (dt.info[act].cls == ac_goto && dt.kind[dt.info[act].target] == run_blank) {
+        st = dt.info[act].target; // a blank after the value: A21, A58, A65, A92
+        if (is_line_end(b)) new_line(p, b);
+        ++p;
+    }
+    if (dt.kind[st] == run_blank) {
+        skip_blanks();
+        if (p == stop) goto out;
+        b   = *p;
+        act = dt.trans[st][b];
+    }
+    if (act != a_semicolon && act != a_comma && act != a_array_close) goto machine;
+    if (!call(act)) goto fail;
+    goto lanes;
+
+machine: // one byte through the table, after the bulk run of its state
     while (p < stop) {
-        std::uint8_t st = state_;
-        if (utf8_due_ == 0) {
+        if (due == 0 && fast_) {
             switch (dt.kind[st]) {
             case run_blank:
-                while (p < stop) {
-                    const std::uint8_t b = *p;
-                    if (b == ' ') {
-                        ++p;
-                        continue;
-                    }
-                    if (!dt.blank[b]) break;
-                    if (is_line_end(b)) new_line(p, b);
-                    ++p;
-                }
+                skip_blanks();
                 if (p == stop) goto out;
                 break;
             case run_token: {
                 std::uint8_t *dst;
                 std::uint32_t *len;
-                std::uint32_t limit;
                 if (st == s_annot) {
                     dst   = reinterpret_cast<std::uint8_t *>(ann_);
                     len   = &ann_len_;
@@ -731,35 +926,36 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
                 } else {
                     dst   = tok_;
                     len   = &tok_len_;
-                    limit = st == s_key    ? opt_.max_identifier
-                            : st == s_word ? opt_.max_symbol
-                            : st == s_ref  ? opt_.max_reference
-                                           : opt_.max_number;
+                    limit = opt_.token_limit[dt.run_limit[st]];
                 }
                 std::size_t n = static_cast<std::size_t>(stop - p);
                 if (n > limit - *len) n = limit - *len;
-                const std::size_t k = token_run(p, n, dt.run[dt.run_slot[st]], dst + *len);
+                std::size_t k = 0;
+                if (st == s_key_start || st == s_ref_dot) {
+                    // A name's first byte: a letter or "_" here; other starts take the
+                    // byte machine.
+                    if (n == 0 || !dt.ascii_name_start[*p]) break;
+                    dst[*len] = *p;
+                    k         = 1;
+                    st        = st == s_key_start ? s_key : s_ref;
+                }
+                k += token_run(p + k, n - k, dt.run[dt.run_slot[st]], dst + *len + k);
                 *len += static_cast<std::uint32_t>(k);
                 p += k;
                 if (p == stop) goto out;
+                if (k != 0 && dt.lane[st] != lane_none) goto lanes;
                 break;
             }
             case run_string: {
-                std::size_t n = static_cast<std::size_t>(stop - p);
-                if (n > opt_.max_string - tok_len_) n = opt_.max_string - tok_len_;
-                std::uint8_t *dst = tok_ + tok_len_;
-                std::size_t i     = 0;
-                for (;;) {
-                    i += plain_run_(p + i, n - i, dst + i);
-                    if (i >= n || p[i] < 0x80) break;
-                    const std::size_t k = utf8_sequence(p + i, n - i, nullptr);
-                    if (k == 0) break;
-                    std::memcpy(dst + i, p + i, k);
-                    i += k;
-                }
-                tok_len_ += static_cast<std::uint32_t>(i);
-                p += i;
+                const std::uint8_t *q = string_run(p, stop);
+                if (q != p) st = s_string; // the first byte after a quote was taken
+                p = q;
                 if (p == stop) goto out;
+                if (*p == '"') {
+                    st = s_closed_quote; // A45
+                    ++p;
+                    goto after;
+                }
                 break;
             }
             default:
@@ -767,80 +963,113 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
             }
         }
 
-        {
-            const std::uint8_t b = *p;
-            wxl_status failure   = WXL_STATUS_NONE;
-            if ((utf8_due_ | (b & 0x80)) != 0) {
-                if (st == s_bom && b != (bom_count_ == 1 ? 0xBB : 0xBF)) {
-                    // A broken byte order mark is reported as such, before its UTF-8.
-                    failure   = WXL_STATUS_INVALID_BYTE_ORDER_MARK;
-                    utf8_due_ = 0;
-                } else if (utf8_due_ == 0) {
-                    if (b >= 0xC2 && b <= 0xDF) {
-                        utf8_due_ = 1;
-                    } else if (b >= 0xE0 && b <= 0xEF) {
-                        utf8_due_ = 2;
-                        utf8_lo_  = b == 0xE0 ? 0xA0 : 0x80;
-                        utf8_hi_  = b == 0xED ? 0x9F : 0xBF;
-                    } else if (b >= 0xF0 && b <= 0xF4) {
-                        utf8_due_ = 3;
-                        utf8_lo_  = b == 0xF0 ? 0x90 : 0x80;
-                        utf8_hi_  = b == 0xF4 ? 0x8F : 0xBF;
-                    } else {
-                        failure = WXL_STATUS_INVALID_UTF8_BYTE;
-                    }
-                } else if (b < utf8_lo_ || b > utf8_hi_) {
-                    failure   = WXL_STATUS_INVALID_UTF8_BYTE;
-                    utf8_due_ = 0;
-                    utf8_lo_  = 0x80;
-                    utf8_hi_  = 0xBF;
-                } else {
-                    --utf8_due_;
+        b            = *p;
+        failure      = WXL_STATUS_NONE;
+        failed_state = st;
+        if ((due | (b & 0x80)) != 0) {
+            if (st == s_bom && b != (bom_count_ == 1 ? 0xBB : 0xBF)) {
+                // A broken byte order mark is reported as such, before its UTF-8.
+                failure = WXL_STATUS_INVALID_BYTE_ORDER_MARK;
+                due     = 0;
+            } else if (due == 0) {
+                if (b >= 0xC2 && b <= 0xDF) {
+                    due      = 1;
                     utf8_lo_ = 0x80;
                     utf8_hi_ = 0xBF;
-                }
-            }
-            if (failure == WXL_STATUS_NONE) {
-                const unsigned act = transitions[st][b];
-                if (act == a_stay) {
-                } else if (run_action(act, p, b)) {
-                    if (state_ == s_octets) {
-                        ++p;
-                        goto out;
-                    }
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    due      = 2;
+                    utf8_lo_ = b == 0xE0 ? 0xA0 : 0x80;
+                    utf8_hi_ = b == 0xED ? 0x9F : 0xBF;
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    due      = 3;
+                    utf8_lo_ = b == 0xF0 ? 0x90 : 0x80;
+                    utf8_hi_ = b == 0xF4 ? 0x8F : 0xBF;
                 } else {
-                    failure = pending_status_;
+                    failure = WXL_STATUS_INVALID_UTF8_BYTE;
                 }
+            } else if (b < utf8_lo_ || b > utf8_hi_) {
+                failure = WXL_STATUS_INVALID_UTF8_BYTE;
+                due     = 0;
+            } else {
+                --due;
+                utf8_lo_ = 0x80;
+                utf8_hi_ = 0xBF;
             }
-            if (failure != WXL_STATUS_NONE) {
-                bool redispatch = false;
-                if (!fail_at(p, failure) || !start_recovery(p, st, redispatch)) {
-                    failed_ = true;
-                    ++p;
-                    goto out;
-                }
-                if (redispatch && !run_action(transitions[state_][b], p, b)) {
-                    fail_at(p, pending_status_);
-                    failed_ = true;
-                    ++p;
-                    goto out;
-                }
-                // Columns after a failure count on from the failing byte.
-                const std::uint64_t col = column_at(p, failure == WXL_STATUS_INVALID_UTF8_BYTE);
-                col_base_               = col;
-                col_mark_               = p + 1;
-            }
-            if (b <= '\r' && is_line_end(b)) new_line(p, b);
-            ++p;
+            if (failure != WXL_STATUS_NONE) goto fail;
         }
+        act = dt.trans[st][b];
+        {
+            const action_info ai = dt.info[act];
+            switch (ai.cls) {
+            case ac_stay:
+                break;
+            case ac_goto:
+                st = ai.target;
+                break;
+            case ac_number:
+                if (tok_len_ == 0) kind_ = in_array_ ? k_number_alt : k_number;
+                [[fallthrough]];
+            case ac_append:
+                if (tok_len_ >= opt_.token_limit[ai.limit]) {
+                    failure = limit_status[ai.limit];
+                    goto fail;
+                }
+                tok_[tok_len_++] = b;
+                st               = ai.target;
+                break;
+            default:
+                state_ = st;
+                if (!run_action(act, p, b)) {
+                    failure = pending_status_;
+                    goto fail;
+                }
+                st = state_;
+                if (st == s_octets) {
+                    ++p;
+                    goto out;
+                }
+                break;
+            }
+        }
+        if (b <= '\r' && is_line_end(b)) new_line(p, b);
+        ++p;
+        if (fast_ && due == 0 && dt.lane[st] != lane_none) goto lanes;
+        continue;
+
+    fail : // the byte at p failed with `failure` in `failed_state`
+    {
+        bool redispatch = false;
+        state_          = st;
+        utf8_due_       = due;
+        if (!fail_at(p, failure) || !start_recovery(p, failed_state, redispatch)) {
+            failed_ = true;
+            ++p;
+            goto out;
+        }
+        if (redispatch && !run_action(dt.trans[state_][b], p, b)) {
+            fail_at(p, pending_status_);
+            failed_ = true;
+            ++p;
+            goto out;
+        }
+        st = state_;
+        // Columns after a failure count on from the failing byte.
+        const std::uint64_t col = column_at(p, failure == WXL_STATUS_INVALID_UTF8_BYTE);
+        col_base_               = col;
+        col_mark_               = p + 1;
+        if (b <= '\r' && is_line_end(b)) new_line(p, b);
+        ++p;
     }
-    if (p == stop && stop != end) {
+    }
+out:
+    state_    = st;
+    utf8_due_ = due;
+    if (!failed_ && p == stop && stop != end && st != s_octets) {
         // One byte more than max_text.
         fail_at(p, WXL_STATUS_TEXT_DATA_TOO_LONG);
         failed_ = true;
         ++p;
     }
-out:
     if (p > piece_) prev_byte_ = p[-1];
     settle_column(p);
     text_offset_ += static_cast<std::uint64_t>(p - piece_);

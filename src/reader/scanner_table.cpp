@@ -486,6 +486,58 @@ constexpr target_rule keyword_steps[] = {
 };
 // clang-format on
 
+// Actions the scan loop runs inline: their class and, for appends, the limit they obey.
+struct class_rule {
+    std::uint8_t act;
+    std::uint8_t cls;
+    std::uint8_t limit;
+};
+constexpr class_rule classes[] = {
+  // action              class       limit
+    {a_stay,              ac_stay,   0            },
+    {a_comment_byte,      ac_goto,   0            },
+    {a_key_blank,         ac_goto,   0            },
+    {a_annot_blank,       ac_goto,   0            },
+    {a_num_blank,         ac_goto,   0            },
+    {a_kw_u,              ac_goto,   0            },
+    {a_kw_s,              ac_goto,   0            },
+    {a_kw_f,              ac_goto,   0            },
+    {a_kw_d,              ac_goto,   0            },
+    {a_kw_ui,             ac_goto,   0            },
+    {a_kw_ut,             ac_goto,   0            },
+    {a_kw_b,              ac_goto,   0            },
+    {a_close_quote,       ac_goto,   0            },
+    {a_backslash,         ac_goto,   0            },
+    {a_word_blank,        ac_goto,   0            },
+    {a_ref_blank,         ac_goto,   0            },
+    {a_skip_byte,         ac_goto,   0            },
+    {a_skip_quote,        ac_goto,   0            },
+    {a_skip_str_byte,     ac_goto,   0            },
+    {a_skip_backslash,    ac_goto,   0            },
+    {a_skip_escaped,      ac_goto,   0            },
+    {a_skip_close_quote,  ac_goto,   0            },
+    {a_skip_hash,         ac_goto,   0            },
+    {a_skip_comment_byte, ac_goto,   0            },
+    {a_unit_blank,        ac_goto,   0            },
+    {a_str_blank,         ac_goto,   0            },
+    {a_key_byte,          ac_append, ls_identifier},
+    {a_str_byte,          ac_append, ls_string    },
+    {a_num_frac,          ac_append, ls_number    },
+    {a_num_exp,           ac_append, ls_number    },
+    {a_num_exp_sign,      ac_append, ls_number    },
+    {a_num_exp_digit,     ac_append, ls_number    },
+    {a_word_byte,         ac_append, ls_symbol    },
+    {a_ref_dot,           ac_append, ls_reference },
+    {a_ref_byte,          ac_append, ls_reference },
+    {a_ref_digit,         ac_append, ls_reference },
+    {a_ref_index_close,   ac_append, ls_reference },
+    {a_num_minus,         ac_number, ls_number    },
+    {a_num_digit,         ac_number, ls_number    },
+    {a_num_zero,          ac_number, ls_number    },
+    {a_num_point,         ac_number, ls_number    },
+    {a_num_lead_point,    ac_number, ls_number    },
+};
+
 constexpr auto make_transitions() {
     std::array<std::array<std::uint8_t, 256>, state_count> t{};
     for (const rule &r : rules)
@@ -503,6 +555,16 @@ constexpr auto make_targets() {
     return t;
 }
 
+constexpr auto make_action_infos() {
+    const auto targets = make_targets();
+    std::array<action_info, action_count> t{};
+    for (unsigned a = 0; a < action_count; ++a) t[a] = {ac_call, 0, targets[a]};
+    for (const class_rule &r : classes) t[r.act] = {r.cls, r.limit, targets[r.act]};
+    for (unsigned a = a_date_first; a <= a_date_last; ++a)
+        t[a] = {ac_append, ls_number, targets[a]};
+    return t;
+}
+
 constexpr auto make_keyword_next() {
     std::array<std::uint8_t, state_count> t{};
     for (auto &v : t) v = no_target;
@@ -517,6 +579,8 @@ constexpr std::array<std::array<std::uint8_t, 256>, state_count> transition_rows
 const std::array<std::array<std::uint8_t, 256>, state_count> transitions = transition_rows;
 const std::array<std::uint8_t, action_count> action_target               = make_targets();
 const std::array<std::uint8_t, state_count> keyword_next                 = make_keyword_next();
+constexpr std::array<action_info, action_count> action_info_rows         = make_action_infos();
+const std::array<action_info, action_count> action_infos                 = action_info_rows;
 
 static_assert(transition_rows[s_doc_start][0xEF] == a_bom);
 static_assert(transition_rows[s_key][0xC2] == a_reject &&
@@ -529,5 +593,12 @@ static_assert(transition_rows[s_skip]['|'] == a_skip_byte &&
               transition_rows[s_skip]['{'] == a_skip_open);
 static_assert(transition_rows[s_date_zone_min]['9'] == a_date_last);
 static_assert(std::size(rules) > 0 && std::size(keyword_steps) == 15);
+// Every inline action has a state to enter, or keeps the state.
+constexpr bool inline_actions_have_targets() {
+    for (const action_info &a : action_info_rows)
+        if (a.cls != ac_call && a.cls != ac_stay && a.target == no_target) return false;
+    return true;
+}
+static_assert(inline_actions_have_targets());
 
 } // namespace wxl::reader

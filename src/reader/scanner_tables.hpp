@@ -210,7 +210,33 @@ enum action : std::uint8_t {
 };
 inline constexpr unsigned action_count = 109;
 
+// How the scan loop runs an action: classes it runs inline, and the rest through run_action.
+enum action_class : std::uint8_t {
+    ac_call   = 0, // run_action
+    ac_stay   = 1, // nothing
+    ac_goto   = 2, // enter the target state
+    ac_append = 3, // append the byte to the token (limit slot), enter the target state
+    ac_number = 4  // as ac_append; a first byte sets the value kind of a number
+};
+
+// Token limits, indexed by the limit slot of an appending action.
+enum limit_slot : std::uint8_t {
+    ls_identifier,
+    ls_string,
+    ls_number,
+    ls_symbol,
+    ls_reference,
+    ls_count
+};
+
+struct action_info {
+    std::uint8_t cls;    // action_class
+    std::uint8_t limit;  // limit_slot of ac_append and ac_number
+    std::uint8_t target; // state entered
+};
+
 // The static tables (scanner_table.cpp).
+extern const std::array<action_info, action_count> action_infos;
 extern const std::array<std::array<std::uint8_t, 256>, state_count> transitions;
 extern const std::array<std::uint8_t, action_count> action_target; // 0xFF: no fixed target
 extern const std::array<std::uint8_t, state_count> keyword_next;   // 0xFF: not a letter state
@@ -219,17 +245,32 @@ extern const std::array<std::uint8_t, state_count> keyword_next;   // 0xFF: not 
 enum run_kind : std::uint8_t {
     run_none   = 0,
     run_token  = 1, // copies bytes flagged in its run table into a buffer
-    run_string = 2, // the string body
+    run_string = 2, // the string body (and its first byte)
     run_blank  = 3  // skips blanks
+};
+
+// The lane of the scan loop that takes a state's common bytes without the table dispatch.
+enum lane_kind : std::uint8_t {
+    lane_none    = 0,
+    lane_between = 1, // before a statement: blanks, "." and a name, blanks, "="
+    lane_value   = 2, // blanks, then a string, a number or a bare word
+    lane_after   = 3  // after a value: blanks, then ";", "," or "]"
 };
 
 // Tables derived from the transition table at run time.
 struct derived_tables {
-    // run tables of the token states, indexed by run_slot[state]
+    // copies of the static tables, reached through the one pointer the scan loop holds
+    std::uint8_t trans[state_count][256];
+    action_info info[action_count];
+    // run tables of the token states, indexed by run_slot[state]; the states after "." of a
+    // key or reference share their names' table
     std::uint8_t run[8][256];
     std::uint8_t run_slot[state_count];
-    std::uint8_t kind[state_count]; // run_kind per state
-    std::uint8_t blank[256];        // 0x09 to 0x0D and 0x20
+    std::uint8_t run_limit[state_count]; // limit_slot of a token run state
+    std::uint8_t ascii_name_start[256];  // A to Z, a to z, "_"
+    std::uint8_t lane[state_count];      // lane_kind
+    std::uint8_t kind[state_count];      // run_kind per state
+    std::uint8_t blank[256];             // 0x09 to 0x0D and 0x20
 };
 
 // Builds the derived tables on the first call and returns them; every later call returns

@@ -181,16 +181,99 @@ const unit_entry &reader::lookup_unit() noexcept {
     return *e;
 }
 
+// ---- events ------------------------------------------------------------------------------------
+
+namespace {
+
+// The events of an inferred annotation without a unit never change: built once.
+struct inferred_set {
+    wxlr_event type, bits, base, unit, end;
+};
+
+constexpr wxlr_event make_event(std::uint32_t code, std::uint32_t type, std::uint32_t bits,
+                                const char *text) noexcept {
+    wxlr_event ev{};
+    ev.code        = code;
+    ev.type        = type;
+    ev.bits        = bits;
+    ev.text        = text;
+    ev.text_length = len_of(text);
+    return ev;
+}
+
+constexpr inferred_set make_inferred(std::uint32_t type) noexcept {
+    const std::uint32_t bits = type == WXL_TYPE_UTF8 || type == WXL_TYPE_BOOL ? 0 : 64;
+    return {make_event(WXL_VALUE_TYPE_NAME, type, bits, type_names[type]),
+            make_event(WXL_PARAM_BITS, type, bits, ""), make_event(WXL_PARAM_BASE, type, bits, ""),
+            make_event(WXL_PARAM_TEXT, type, bits, "no_unit"),
+            make_event(WXL_VALUE_TYPE_NAME, type, bits, type_names[type])};
+}
+
+constexpr inferred_set inferred_sets[] = {
+    make_inferred(WXL_TYPE_NONE),      make_inferred(WXL_TYPE_UTF8),
+    make_inferred(WXL_TYPE_SINT),      make_inferred(WXL_TYPE_UINT),
+    make_inferred(WXL_TYPE_FLOAT),     make_inferred(WXL_TYPE_FLOAT_FIX),
+    make_inferred(WXL_TYPE_FLOAT_DEC), make_inferred(WXL_TYPE_BOOL),
+    make_inferred(WXL_TYPE_DATETIME)};
+
+} // namespace
+
+void reader::set_event(std::uint32_t code, const wxl_type_annotation &ann, const wxl_unit &unit,
+                       const char *text, std::uint32_t len) noexcept {
+    ev_.code  = code;
+    ev_.type  = ann.type;
+    ev_.bits  = ann.bits;
+    ev_.param = ann.param;
+    if (unit.count != 0 || ev_.unit.count != 0) assign_unit(ev_.unit, unit);
+    ev_.text         = text;
+    ev_.text_length  = len;
+    ev_.extra        = nullptr;
+    ev_.extra_length = 0;
+}
+
+bool reader::emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept {
+    const bool numeric = ann.type == WXL_TYPE_FLOAT || ann.type == WXL_TYPE_SINT ||
+                         ann.type == WXL_TYPE_UINT || ann.type == WXL_TYPE_FLOAT_DEC;
+    const bool has_bits = numeric || ann.type == WXL_TYPE_DATETIME;
+    const bool has_base = numeric && ann.type != WXL_TYPE_FLOAT_DEC;
+    if (!emit_plain(WXL_EVENT_ANNOTATION_BEGIN)) return false;
+    if (unit.count == 0 && unit_len_ == 0) {
+        const inferred_set &set = inferred_sets[ann.type];
+        if (!emit(WXL_EVENT_ANNOTATION_TYPE, set.type)) return false;
+        if (has_bits && !emit(WXL_EVENT_ANNOTATION_PARAM, set.bits)) return false;
+        if (has_base && !emit(WXL_EVENT_ANNOTATION_PARAM, set.base)) return false;
+        if (numeric && !emit(WXL_EVENT_ANNOTATION_PARAM, set.unit)) return false;
+        return emit(WXL_EVENT_ANNOTATION_END, set.end);
+    }
+    const char *name = type_names[ann.type];
+    set_event(WXL_VALUE_TYPE_NAME, ann, unit, name, len_of(name));
+    if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev_)) return false;
+    ev_.text        = "";
+    ev_.text_length = 0;
+    ev_.code        = WXL_PARAM_BITS;
+    if (has_bits && !emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
+    ev_.code = WXL_PARAM_BASE;
+    if (has_base && !emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
+    if (numeric) {
+        ev_.code        = WXL_PARAM_TEXT;
+        ev_.text        = unit_len_ != 0 ? unit_ : "no_unit";
+        ev_.text_length = unit_len_ != 0 ? unit_len_ : 7;
+        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
+    }
+    ev_.code        = WXL_VALUE_TYPE_NAME;
+    ev_.text        = name;
+    ev_.text_length = len_of(name);
+    return emit(WXL_EVENT_ANNOTATION_END, ev_);
+}
+
 // ---- completion --------------------------------------------------------------------------------
 
 bool reader::complete_value() noexcept {
+    const char *text = reinterpret_cast<const char *>(tok_);
     switch (kind_) {
-    case k_key: {
-        wxlr_event ev{};
-        ev.text        = reinterpret_cast<const char *>(tok_);
-        ev.text_length = tok_len_;
-        return emit(WXL_EVENT_KEY, ev);
-    }
+    case k_key:
+        set_event(WXL_VALUE_NONE, wxl_type_annotation{}, empty_unit, text, tok_len_);
+        return emit(WXL_EVENT_KEY, ev_);
     case k_annotation:
         return complete_annotation();
     case k_string:
@@ -210,38 +293,23 @@ bool reader::complete_value() noexcept {
             tok_len_ = 5;
             return complete_scalar(cls_bool, WXL_VALUE_BOOL);
         }
-        if (scalar::is_special_number(reinterpret_cast<const char *>(tok_)))
+        if (scalar::is_special_number(text))
             return complete_scalar(cls_number, in_array_ ? WXL_VALUE_NUMBER_ALT : WXL_VALUE_NUMBER);
         if (!equals(tok_, tok_len_, "null")) {
             // A bare word fits no type.
             if (type_.ann.type != WXL_TYPE_NONE) return fail_value(WXL_STATUS_TYPE_VALUE_MISMATCH);
-            wxlr_event ev{};
-            ev.code        = WXL_VALUE_PLAIN;
-            ev.text        = reinterpret_cast<const char *>(tok_);
-            ev.text_length = tok_len_;
-            return emit(WXL_EVENT_VALUE, ev);
+            set_event(WXL_VALUE_PLAIN, wxl_type_annotation{}, empty_unit, text, tok_len_);
+            return emit(WXL_EVENT_VALUE, ev_);
         }
         [[fallthrough]];
-    case k_pending: {
+    case k_pending:
         // Null fits every type.
-        wxlr_event ev{};
-        ev.code        = WXL_VALUE_NULL;
-        ev.type        = type_.ann.type;
-        ev.bits        = type_.ann.bits;
-        ev.param       = type_.ann.param;
-        ev.unit        = type_.unit;
-        ev.text        = reinterpret_cast<const char *>(tok_);
-        ev.text_length = kind_ == k_pending ? 0 : tok_len_;
-        return emit(WXL_EVENT_VALUE, ev);
-    }
-    case k_reference: {
+        set_event(WXL_VALUE_NULL, type_.ann, type_.unit, text, kind_ == k_pending ? 0 : tok_len_);
+        return emit(WXL_EVENT_VALUE, ev_);
+    case k_reference:
         if (type_.ann.type != WXL_TYPE_NONE) return fail_value(WXL_STATUS_TYPE_VALUE_MISMATCH);
-        wxlr_event ev{};
-        ev.code        = WXL_VALUE_REFERENCE;
-        ev.text        = reinterpret_cast<const char *>(tok_);
-        ev.text_length = tok_len_;
-        return emit(WXL_EVENT_VALUE, ev);
-    }
+        set_event(WXL_VALUE_REFERENCE, wxl_type_annotation{}, empty_unit, text, tok_len_);
+        return emit(WXL_EVENT_VALUE, ev_);
     default:
         return true;
     }
@@ -263,82 +331,36 @@ bool reader::complete_annotation() noexcept {
     has_announced_ = true;
 
     if (!emit_plain(WXL_EVENT_ANNOTATION_BEGIN)) return false;
-    wxlr_event ev{};
-    ev.code        = WXL_VALUE_TYPE_NAME;
-    ev.type        = e.ann.type;
-    ev.bits        = e.ann.bits;
-    ev.param       = e.ann.param;
-    ev.unit        = type_.unit;
-    ev.text        = type_names[e.ann.type <= WXL_TYPE_DATETIME ? e.ann.type : 0];
-    ev.text_length = len_of(ev.text);
-    if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev)) return false;
+    const char *name = type_names[e.ann.type <= WXL_TYPE_DATETIME ? e.ann.type : 0];
+    set_event(WXL_VALUE_TYPE_NAME, e.ann, type_.unit, name, len_of(name));
+    if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev_)) return false;
     if (e.ann.bits != 0) {
-        ev.code        = WXL_PARAM_BITS;
-        ev.text        = "";
-        ev.text_length = 0;
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
+        ev_.code        = WXL_PARAM_BITS;
+        ev_.text        = "";
+        ev_.text_length = 0;
+        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
     }
     if (e.ann.type == WXL_TYPE_DATETIME && e.ann.param != 0) {
-        ev.code        = WXL_PARAM_TEXT;
-        ev.text        = wxlr_datetime_epoch_name(e.ann);
-        ev.text_length = len_of(ev.text);
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
+        ev_.code        = WXL_PARAM_TEXT;
+        ev_.text        = wxlr_datetime_epoch_name(e.ann);
+        ev_.text_length = len_of(ev_.text);
+        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
     } else if (e.ann.param != 0) {
-        ev.code        = e.ann.type == WXL_TYPE_FLOAT_FIX ? WXL_PARAM_FRACTION : WXL_PARAM_BASE;
-        ev.text        = "";
-        ev.text_length = 0;
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
+        ev_.code        = e.ann.type == WXL_TYPE_FLOAT_FIX ? WXL_PARAM_FRACTION : WXL_PARAM_BASE;
+        ev_.text        = "";
+        ev_.text_length = 0;
+        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
     }
     if (e.unit_text_length != 0) {
-        ev.code        = WXL_PARAM_TEXT;
-        ev.text        = e.unit_text;
-        ev.text_length = e.unit_text_length;
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
+        ev_.code        = WXL_PARAM_TEXT;
+        ev_.text        = e.unit_text;
+        ev_.text_length = e.unit_text_length;
+        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev_)) return false;
     }
-    ev.code        = WXL_VALUE_TYPE_NAME;
-    ev.text        = ann_;
-    ev.text_length = ann_len_;
-    return emit(WXL_EVENT_ANNOTATION_END, ev);
-}
-
-bool reader::emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept {
-    if (!emit_plain(WXL_EVENT_ANNOTATION_BEGIN)) return false;
-    wxlr_event ev{};
-    ev.code        = WXL_VALUE_TYPE_NAME;
-    ev.type        = ann.type;
-    ev.bits        = ann.bits;
-    ev.param       = ann.param;
-    ev.unit        = unit;
-    ev.text        = type_names[ann.type];
-    ev.text_length = len_of(ev.text);
-    if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev)) return false;
-    const bool numeric = ann.type == WXL_TYPE_FLOAT || ann.type == WXL_TYPE_SINT ||
-                         ann.type == WXL_TYPE_UINT || ann.type == WXL_TYPE_FLOAT_DEC;
-    if (numeric || ann.type == WXL_TYPE_DATETIME) {
-        ev.code        = WXL_PARAM_BITS;
-        ev.text        = "";
-        ev.text_length = 0;
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
-    }
-    if (numeric && ann.type != WXL_TYPE_FLOAT_DEC) {
-        ev.code = WXL_PARAM_BASE;
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
-    }
-    if (numeric) {
-        ev.code = WXL_PARAM_TEXT;
-        if (unit_len_ != 0) {
-            ev.text        = unit_;
-            ev.text_length = unit_len_;
-        } else {
-            ev.text        = "no_unit";
-            ev.text_length = 7;
-        }
-        if (!emit(WXL_EVENT_ANNOTATION_PARAM, ev)) return false;
-    }
-    ev.code        = WXL_VALUE_TYPE_NAME;
-    ev.text        = type_names[ann.type];
-    ev.text_length = len_of(ev.text);
-    return emit(WXL_EVENT_ANNOTATION_END, ev);
+    ev_.code        = WXL_VALUE_TYPE_NAME;
+    ev_.text        = ann_;
+    ev_.text_length = ann_len_;
+    return emit(WXL_EVENT_ANNOTATION_END, ev_);
 }
 
 bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
@@ -351,14 +373,39 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
     const bool has_unit  = unit_len_ != 0;
     const unit_entry *ue = has_unit ? &lookup_unit() : nullptr;
 
-    // 2. A number with "-" after a digit is a date-time literal.
-    bool is_datetime = false;
-    if (cls == cls_number && !special)
-        for (std::uint32_t i = 1; i < len; ++i)
-            if (text[i] == '-' && is_digit(text[i - 1])) {
-                is_datetime = true;
-                break;
-            }
+    // 2. One look at a number's text, read as decimal: sign, digits (accumulated), point,
+    // digits, exponent. A "-" after a digit makes a date-time literal.
+    bool is_datetime = false, has_point = special, digits_only = !special;
+    bool dec_overflow = false, dec_fraction = false, dec_exponent = false;
+    std::uint64_t dec_acc = 0;
+    if (cls == cls_number && !special) {
+        std::uint32_t i = 0;
+        if (len != 0 && text[0] == '-') i = 1;
+        for (; i < len; ++i) {
+            const std::uint32_t d = text[i] - std::uint32_t{'0'};
+            if (d > 9) break;
+            if (dec_acc > 1844674407370955161u || (dec_acc == 1844674407370955161u && d > 5))
+                dec_overflow = true;
+            else if (!dec_overflow)
+                dec_acc = dec_acc * 10 + d;
+        }
+        if (i < len && text[i] == '.') {
+            dec_fraction = true;
+            for (++i; i < len && is_digit(text[i]); ++i) {}
+        }
+        if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+            dec_exponent = true;
+            i            = len; // the scanner let only a sign and digits follow
+        }
+        has_point   = dec_fraction || dec_exponent;
+        digits_only = !has_point;
+        if (i != len) {
+            // Anything else is the "-" of a date-time literal (the scanner allows no other).
+            digits_only = false;
+            for (std::uint32_t j = 1; j < len; ++j)
+                if (text[j] == '-' && is_digit(text[j - 1])) is_datetime = true;
+        }
+    }
     if (is_datetime) {
         if (!version_above_1_0()) return fail_value(WXL_STATUS_ILLEGAL_VALUE_TYPE);
         if (has_unit) return fail_value(WXL_STATUS_UNIT_ILLEGAL);
@@ -374,13 +421,7 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
         } else if (cls == cls_bool) {
             inferred.type = WXL_TYPE_BOOL;
         } else {
-            inferred.bits  = 64;
-            bool has_point = special, digits_only = true;
-            for (std::uint32_t i = 0; i < len; ++i) {
-                const std::uint8_t c = text[i];
-                if (c == '.' || c == 'e' || c == 'E') has_point = true;
-                if (!is_digit(c) && !(i == 0 && c == '-')) digits_only = false;
-            }
+            inferred.bits = 64;
             if (is_datetime)
                 inferred.type = WXL_TYPE_DATETIME;
             else if (has_unit && ue->ok && ue->unit.count == 1 &&
@@ -446,28 +487,45 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
             i        = 1;
             if (ann.type == WXL_TYPE_UINT) return fail_value(WXL_STATUS_VALUE_OUT_OF_RANGE);
         }
-        bool stop = false;
-        for (; i < len; ++i) {
-            const std::uint8_t c = text[i];
-            if (cls == cls_number) {
-                if (c == '.') {
-                    has_fraction = true;
-                    stop         = true;
-                    continue;
-                }
-                if ((c == 'e' || c == 'E') && base < 15) {
-                    has_exponent = true;
-                    break;
-                }
+        if (cls == cls_number && base == 10 && !is_datetime) {
+            // The look above read it already.
+            acc          = dec_acc;
+            overflow     = dec_overflow;
+            has_fraction = dec_fraction;
+            has_exponent = dec_exponent;
+        } else if (cls == cls_number && base == 10) {
+            // A date-time literal's seconds.
+            for (; i < len; ++i) {
+                const std::uint32_t d = text[i] - std::uint32_t{'0'};
+                if (d > 9) return fail_value(WXL_STATUS_DIGIT_NOT_IN_BASE);
+                if (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
+                    overflow = true;
+                else if (!overflow)
+                    acc = acc * 10 + d;
             }
-            const std::uint32_t d = scalar::char_to_digit(c, base);
-            if (d >= base) return fail_value(WXL_STATUS_DIGIT_NOT_IN_BASE);
-            if (stop || overflow) continue;
-            if (base == 10 ? (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
-                           : (UINT64_MAX - d) / base < acc)
-                overflow = true;
-            else
-                acc = acc * base + d;
+        } else {
+            bool stop = false;
+            for (; i < len; ++i) {
+                const std::uint8_t c = text[i];
+                if (cls == cls_number) {
+                    if (c == '.') {
+                        has_fraction = true;
+                        stop         = true;
+                        continue;
+                    }
+                    if ((c == 'e' || c == 'E') && base < 15) {
+                        has_exponent = true;
+                        break;
+                    }
+                }
+                const std::uint32_t d = scalar::char_to_digit(c, base);
+                if (d >= base) return fail_value(WXL_STATUS_DIGIT_NOT_IN_BASE);
+                if (stop || overflow) continue;
+                if ((UINT64_MAX - d) / base < acc)
+                    overflow = true;
+                else
+                    acc = acc * base + d;
+            }
         }
     }
 
@@ -531,19 +589,12 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
         announced_     = ann;
         has_announced_ = true;
     }
-    wxlr_event ev{};
-    ev.code        = code;
-    ev.type        = ann.type;
-    ev.bits        = ann.bits;
-    ev.param       = ann.param;
-    ev.unit        = type_.unit;
-    ev.text        = ctext;
-    ev.text_length = len;
+    set_event(code, ann, type_.unit, ctext, len);
     if (fraction) {
-        ev.extra        = reinterpret_cast<const char *>(fraction);
-        ev.extra_length = fraction_len;
+        ev_.extra        = reinterpret_cast<const char *>(fraction);
+        ev_.extra_length = fraction_len;
     }
-    return emit(WXL_EVENT_VALUE, ev);
+    return emit(WXL_EVENT_VALUE, ev_);
 }
 
 } // namespace wxl::reader

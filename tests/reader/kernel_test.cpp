@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "reader/corpus.hpp"
 #include "reader/reader_support.hpp"
 #include "reader/scan_kernels.hpp"
 
@@ -13,9 +14,12 @@ namespace {
 using wxl::test::read_doc;
 using wxl::test::read_result;
 
-// Restores the best kernel at the end of a test.
+// Restores the best kernel and the fast paths at the end of a test.
 struct kernel_guard {
-    ~kernel_guard() { wxl::reader::testing::force_kernel(nullptr); }
+    ~kernel_guard() {
+        wxl::reader::testing::force_kernel(nullptr);
+        wxl::reader::testing::force_slow_path(false);
+    }
 };
 
 TEST(reader_kernels, agree_with_scalar_at_every_length_alignment_and_position) {
@@ -104,6 +108,40 @@ TEST(reader_kernels, whole_reader_agrees_under_every_kernel) {
         }
     }
     EXPECT_FALSE(wxl::reader::testing::force_kernel("no such kernel"));
+}
+
+// Reads a document with every shortcut (runs, fused steps) and again byte by byte through the
+// machine; both traces must agree, in one piece and in chunks.
+void expect_same_both_ways(const std::string &doc, const wxlr_read_options &opt,
+                           const std::string &what) {
+    wxl::reader::testing::force_slow_path(true);
+    const read_result slow = read_doc(doc, opt);
+    wxl::reader::testing::force_slow_path(false);
+    ASSERT_EQ(read_doc(doc, opt).trace, slow.trace)
+        << what << " " << wxl::test::quote(doc.data(), doc.size());
+    ASSERT_EQ(read_doc(doc, opt, 3).trace, slow.trace) << what << " in chunks of 3";
+}
+
+TEST(reader_fast_paths, agree_with_the_byte_machine) {
+    kernel_guard guard;
+    const uint32_t seed = 4242;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 30; ++i)
+        expect_same_both_ways(generated_document(rng, 60), {},
+                              "seed " + std::to_string(seed) + " doc " + std::to_string(i));
+    size_t index = 0;
+    for (const auto &c : wxl::test::corpus()) {
+        if (c.chunk_dependent) continue;
+        expect_same_both_ways(c.input, c.options, c.name);
+        // and with small damage: a byte of the grammar replaced at every position
+        for (size_t pos = 0; pos < c.input.size() && pos < 64; ++pos, ++index) {
+            std::string doc       = c.input;
+            doc[pos]              = ".=;\" \t\n0-e[],#"[rng() % 14];
+            wxlr_read_options opt = c.options;
+            opt.recover           = static_cast<uint8_t>(index & 1);
+            expect_same_both_ways(doc, opt, c.name + " damaged at " + std::to_string(pos));
+        }
+    }
 }
 
 // Line and column of the byte at pos, counted byte by byte: a line ends at CR, LF or CR LF;
