@@ -22,6 +22,7 @@
 
 #include "bigfloat/bigfloat.hpp"
 #include "bigfloat/pow5_table.hpp"
+#include "bigfloat/small_powers.hpp"
 
 namespace wxl::bigfloat {
 
@@ -29,66 +30,14 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr std::uint64_t pow10_u64[20] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-    10000000000000000000u,
-};
 
-constexpr std::uint64_t pow5_small[28] = {
-    1u,
-    5u,
-    25u,
-    125u,
-    625u,
-    3125u,
-    15625u,
-    78125u,
-    390625u,
-    1953125u,
-    9765625u,
-    48828125u,
-    244140625u,
-    1220703125u,
-    6103515625u,
-    30517578125u,
-    152587890625u,
-    762939453125u,
-    3814697265625u,
-    19073486328125u,
-    95367431640625u,
-    476837158203125u,
-    2384185791015625u,
-    11920928955078125u,
-    59604644775390625u,
-    298023223876953125u,
-    1490116119384765625u,
-    7450580596923828125u,
-};
 
 // Whether K * 2^a * 5^h is an integer, K odd and below 2^64.
 bool is_integer(std::uint64_t k, std::int64_t a, int h) noexcept {
     if (a < 0) return false;
     if (h >= 0) return true;
     if (-h > 27) return false; // 5^28 > 2^64 > K
-    return k % pow5_small[-h] == 0;
+    return k % pow5_u64[-h] == 0;
 }
 
 // A 192-bit product y2:y1:y0.

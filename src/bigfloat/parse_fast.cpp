@@ -20,6 +20,7 @@
 
 #include "bigfloat/bigfloat.hpp"
 #include "bigfloat/pow5_table.hpp"
+#include "bigfloat/small_powers.hpp"
 
 namespace wxl::bigfloat {
 
@@ -27,37 +28,6 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr std::uint64_t pow5_u64[28] = {
-    1u,
-    5u,
-    25u,
-    125u,
-    625u,
-    3125u,
-    15625u,
-    78125u,
-    390625u,
-    1953125u,
-    9765625u,
-    48828125u,
-    244140625u,
-    1220703125u,
-    6103515625u,
-    30517578125u,
-    152587890625u,
-    762939453125u,
-    3814697265625u,
-    19073486328125u,
-    95367431640625u,
-    476837158203125u,
-    2384185791015625u,
-    11920928955078125u,
-    59604644775390625u,
-    298023223876953125u,
-    1490116119384765625u,
-    7450580596923828125u,
-};
-static_assert(pow5_u64[27] == 7450580596923828125u && pow5_u64[27] < (std::uint64_t{1} << 63));
 
 constexpr int mant_bits          = 52;
 constexpr int exp_bias           = 1023;
