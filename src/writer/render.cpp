@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/io.hpp"
 #include "wexlan_scalar.h"
 #include "wexlan_time.h"
@@ -107,6 +111,10 @@ void done(renderer &r) noexcept {
 
 bool put_string(renderer &r, const char *s, std::size_t len) noexcept {
     if (!put_char(r, '"')) return false;
+    if (r.string_is_plain) { // the writer's check found nothing to escape
+        r.string_is_plain = false;
+        return put(r, s, len) && put_char(r, '"');
+    }
     std::size_t run = 0;
     for (std::size_t i = find_special(s, 0, len); i < len; i = find_special(s, i + 1, len)) {
         const char letter = escapes.letter[static_cast<std::uint8_t>(s[i])];
@@ -321,10 +329,23 @@ bool end_member(renderer &r) noexcept {
 }
 
 std::size_t find_special(const char *s, std::size_t from, std::size_t len) noexcept {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: bytes up to 0x1F, the quote, the backslash and 0x7F.
+    const __m128i low = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8(0x22),
+                  slash = _mm_set1_epi8(0x5C), del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= len; i += 16) {
+        const __m128i v   = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), low), _mm_cmpeq_epi8(v, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, del)));
+        if (const int mask = _mm_movemask_epi8(hit); mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
     // Eight bytes at a time: a word without a byte below 0x20, a quote, a backslash or
     // 0x7F is skipped whole; the tests may report a word falsely, never miss one.
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    std::size_t i = from;
     for (; i + 8 <= len; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s + i, 8);

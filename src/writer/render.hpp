@@ -28,6 +28,7 @@ struct renderer {
     bool annotation_pending;       // an annotation was written: the next item has its separator
     bool annotation_has_param;     // the next parameter is introduced by "," instead of ":"
     bool annotation_has_text;      // the annotation named a unit or an epoch: values skip theirs
+    bool string_is_plain;          // the next string was checked: nothing in it to escape
     bool sep_pending[level_count]; // the next item of this array level needs ","
     std::uint32_t struct_level[level_count]; // struct_depth when this array level was opened
     std::uint8_t buffer[buffer_bytes];       // output block for sinks that are not direct

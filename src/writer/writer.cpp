@@ -136,8 +136,12 @@ bool is_reserved_word(const char *s) noexcept {
     return false;
 }
 
-bool has_forbidden_control(const char *s, std::uint32_t len) noexcept {
+// True when a string holds a byte the reader refuses; is_plain tells whether it holds
+// nothing to escape either.
+bool has_forbidden_control(const char *s, std::uint32_t len, bool &is_plain) noexcept {
+    is_plain = true;
     for (std::size_t i = find_special(s, 0, len); i < len; i = find_special(s, i + 1, len)) {
+        is_plain     = false;
         const auto b = static_cast<std::uint8_t>(s[i]);
         if (b <= 0x08 || (b >= 0x0E && b <= 0x1F) || b == 0x7F) return true;
     }
@@ -174,7 +178,7 @@ wxl_status check_unit(const wxlr_writer &w, const wxlr_event &ev) noexcept {
                                                                      : WXL_STATUS_UNIT_ILLEGAL;
 }
 
-wxl_status check_value(const wxlr_writer &w, const wxlr_event &ev) noexcept {
+wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     const std::uint32_t c = ev.code, k = ev.type, bits = ev.bits, p = ev.param;
     const char *text      = ev.text ? ev.text : "";
     const std::uint32_t n = ev.text_length;
@@ -200,7 +204,8 @@ wxl_status check_value(const wxlr_writer &w, const wxlr_event &ev) noexcept {
     switch (c) {
     case WXL_VALUE_STRING:
     case WXL_VALUE_STRING_ALT: {
-        if (has_forbidden_control(text, n)) return WXL_STATUS_UNEXPECTED_INPUT_BYTE;
+        if (has_forbidden_control(text, n, w.out.string_is_plain))
+            return WXL_STATUS_UNEXPECTED_INPUT_BYTE;
         if (!wxl_validate_string(text, n)) return WXL_STATUS_INVALID_UTF8_BYTE;
         if (is_numeric_type(k)) {
             if (!copy.assign(text, n)) return WXL_STATUS_STRING_TOO_LONG;

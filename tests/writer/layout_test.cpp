@@ -223,7 +223,7 @@ namespace {
 // Every byte value at every position of strings around the 8-byte word size: the escaped
 // text decodes back to the input (checked against a byte-by-byte escaper).
 TEST(writer_layout, string_escapes_at_every_position) {
-    for (size_t len = 1; len <= 20; ++len) {
+    for (size_t len = 1; len <= 40; ++len) {
         for (size_t pos = 0; pos < len; ++pos) {
             for (int b : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x22, 0x5C, 0x20, 0x21, 0x41, 0x5B, 0x5D}) {
                 std::string text(len, 'a');
@@ -266,7 +266,7 @@ TEST(writer_layout, string_escapes_at_every_position) {
 }
 
 TEST(writer_layout, forbidden_bytes_found_at_every_position) {
-    for (size_t len = 1; len <= 20; ++len) {
+    for (size_t len = 1; len <= 40; ++len) {
         for (size_t pos = 0; pos < len; ++pos) {
             for (int b : {0x00, 0x01, 0x08, 0x0E, 0x1F, 0x7F}) {
                 std::string text(len, '\xC3');
