@@ -72,11 +72,11 @@ TEST(demux_varint, hand_written_encodings) {
         std::uint64_t value;
     };
     const varint_case cases[] = {
-        {b({0xAC, 0x02}), 300},
-        {b({0x80, 0x00}), 0}, // a longer encoding than needed still decodes
-        {b({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), UINT64_MAX},
+        {b({0xAC, 0x02}),                                                 300                   },
+        {b({0x80, 0x00}),                                                 0                     }, // a longer encoding than needed still decodes
+        {b({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), UINT64_MAX            },
         {b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}), std::uint64_t{1} << 63},
-        {b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), 0},
+        {b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), 0                     },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -89,10 +89,10 @@ TEST(demux_varint, hand_written_encodings) {
 
 TEST(demux_varint, malformed_channel_varints_are_out_of_sync) {
     const bytes cases[] = {
-        b({0x80}),                                                       // ends inside
-        b({0xFF, 0xFF}),                                                 // ends inside
-        b({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}), // 10th above 1
-        b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7F}), // 10th above 1
+        b({0x80}),                                                             // ends inside
+        b({0xFF, 0xFF}),                                                       // ends inside
+        b({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),       // 10th above 1
+        b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7F}),       // 10th above 1
         b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x00}), // 11 bytes
     };
     for (const auto &c : cases) {
@@ -135,12 +135,12 @@ TEST(demux_varint, length_varint_of_ten_bytes_spread_over_chunks) {
 
 TEST(demux_varint, malformed_length_varints_are_out_of_sync) {
     const bytes nine_more = b({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80});
-    const std::vector<bytes> cases[] = {
-        {cat({b({0x04}), nine_more, b({0x02})})},                   // 10th byte above 1
-        {cat({b({0x04}), nine_more, b({0x81, 0x00})})},             // 11 bytes
-        {cat({b({0x04}), nine_more}), b({0x04, 0x02})},             // 10th above 1, next chunk
-        {cat({b({0x04}), nine_more}), b({0x04, 0x80}), b({0x04, 0x00})}, // 11 over 3 chunks
-    };
+    const bytes start     = cat({b({0x04}), nine_more}); // channel 4, nine length bytes
+    std::vector<std::vector<bytes>> cases;
+    cases.push_back({cat({start, b({0x02})})});                 // 10th byte above 1
+    cases.push_back({cat({start, b({0x81, 0x00})})});           // 11 bytes
+    cases.push_back({start, b({0x04, 0x02})});                  // 10th above 1, next chunk
+    cases.push_back({start, b({0x04, 0x80}), b({0x04, 0x00})}); // 11 over 3 chunks
     for (const auto &chunks : cases) {
         SCOPED_TRACE(testing::Message() << chunks.size() << " chunks");
         demux_run run(UINT64_MAX);
@@ -166,22 +166,25 @@ TEST(demux_assembly, chunks_of_channels_interleave_inside_messages) {
     };
     demux_run run;
     ASSERT_TRUE(run.read(octet_member("m", chunks)));
-    EXPECT_EQ(run.log.seen,
-              (std::vector<message>{{2, m2, false}, {1, m1, false}, {3, m3, false}}));
+    EXPECT_EQ(run.log.seen, (std::vector<message>{
+                                {2, m2, false},
+                                {1, m1, false},
+                                {3, m3, false}
+    }));
 }
 
 TEST(demux_assembly, several_messages_in_one_chunk) {
     // Messages "ab", "" and "cde", then the first byte of a 130-byte message's length
     // (130 = 0x82 0x01); the next chunk brings the second length byte and the body.
-    const bytes first =
-        cat({leb128(6), leb128(2), to_bytes("ab"), leb128(0), leb128(3), to_bytes("cde"), b({0x82})});
-    const bytes second = cat({leb128(6), b({0x01}), pattern(130, 5)});
+    const bytes messages = cat({leb128(2), to_bytes("ab"), leb128(0), leb128(3), to_bytes("cde")});
+    const bytes first    = cat({leb128(6), messages, b({0x82})});
+    const bytes second   = cat({leb128(6), b({0x01}), pattern(130, 5)});
     demux_run run;
     ASSERT_TRUE(run.read(octet_member("m", {first, second})));
-    EXPECT_EQ(run.log.seen, (std::vector<message>{{6, to_bytes("ab"), false},
-                                                  {6, {}, false},
-                                                  {6, to_bytes("cde"), false},
-                                                  {6, pattern(130, 5), false}}));
+    std::vector<message> expected;
+    for (const bytes &m : {to_bytes("ab"), bytes(), to_bytes("cde"), pattern(130, 5)})
+        expected.push_back({6, m, false});
+    EXPECT_EQ(run.log.seen, expected);
 }
 
 TEST(demux_assembly, stream_end_drops_partial_messages) {
@@ -193,8 +196,10 @@ TEST(demux_assembly, stream_end_drops_partial_messages) {
                                 cat({leb128(2), leb128(1), to_bytes("z")})})});
     demux_run run;
     ASSERT_TRUE(run.read(doc));
-    EXPECT_EQ(run.log.seen,
-              (std::vector<message>{{1, to_bytes("xy"), false}, {2, to_bytes("z"), false}}));
+    EXPECT_EQ(run.log.seen, (std::vector<message>{
+                                {1, to_bytes("xy"), false},
+                                {2, to_bytes("z"),  false}
+    }));
 }
 
 TEST(demux_assembly, failed_read_leaves_nothing_for_the_next_document) {
@@ -210,7 +215,9 @@ TEST(demux_assembly, failed_read_leaves_nothing_for_the_next_document) {
     EXPECT_EQ(run.reader_status, WXL_STATUS_OCTET_STREAM_OUT_OF_SYNC);
     EXPECT_EQ(run.status(), WXL_STATUS_NONE); // the reader's failure, not the demux's
     ASSERT_TRUE(run.read(octet_member("m", {cat({leb128(1), leb128(3), to_bytes("xyz")})})));
-    EXPECT_EQ(run.log.seen, (std::vector<message>{{1, to_bytes("xyz"), false}}));
+    EXPECT_EQ(run.log.seen, (std::vector<message>{
+                                {1, to_bytes("xyz"), false}
+    }));
 }
 
 TEST(demux_assembly, buffers_grow_and_are_reused) {
@@ -235,8 +242,13 @@ TEST(demux_assembly, buffers_grow_and_are_reused) {
     add(big2);
     demux_run run;
     ASSERT_TRUE(run.read(octet_member("m", chunks)));
-    EXPECT_EQ(run.log.seen, (std::vector<message>{
-                                {8, small, false}, {8, big, false}, {8, small, false}, {8, big2, false}}));
+    EXPECT_EQ(run.log.seen,
+              (std::vector<message>{
+                  {8, small, false},
+                  {8, big,   false},
+                  {8, small, false},
+                  {8, big2,  false}
+    }));
 }
 
 // ---- events handed over directly

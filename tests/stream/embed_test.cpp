@@ -40,7 +40,8 @@ octets_by_key read_octets(const bytes &doc) {
 struct key_log {
     std::vector<std::string> keys;
     static bool on_event(void *user, wxlr_event_kind kind, const wxlr_event *ev) {
-        if (kind == WXL_EVENT_KEY) static_cast<key_log *>(user)->keys.emplace_back(ev->text, ev->text_length);
+        if (kind == WXL_EVENT_KEY)
+            static_cast<key_log *>(user)->keys.emplace_back(ev->text, ev->text_length);
         return true;
     }
 };
@@ -80,14 +81,12 @@ TEST(embed_document, nested_documents_read_back) {
 
         key_log keys;
         wxlr_read_options ro{};
-        ro.on_event  = key_log::on_event;
-        ro.user_data = &keys;
+        ro.on_event     = key_log::on_event;
+        ro.user_data    = &keys;
         const bytes got = o.joined(0);
         EXPECT_TRUE(wxlr_parse_embedded(got.data(), got.size(), &ro));
         ASSERT_EQ(keys.keys.size(), static_cast<std::size_t>(members));
-        if (members) {
-            EXPECT_EQ(keys.keys.back(), "k" + std::to_string(members - 1));
-        }
+        if (members) { EXPECT_EQ(keys.keys.back(), "k" + std::to_string(members - 1)); }
     }
 }
 
@@ -155,11 +154,11 @@ TEST(embed_document, refusals) {
 }
 
 TEST(parse_embedded, results_and_arguments) {
-    EXPECT_TRUE(wxlr_parse_embedded(nullptr, 0, nullptr));  // an empty document
+    EXPECT_TRUE(wxlr_parse_embedded(nullptr, 0, nullptr)); // an empty document
     EXPECT_FALSE(wxlr_parse_embedded(nullptr, 3, nullptr));
     EXPECT_TRUE(wxlr_parse_embedded(".a=1;", 5, nullptr));
-    EXPECT_FALSE(wxlr_parse_embedded(".a=1", 4, nullptr));   // incomplete
-    EXPECT_FALSE(wxlr_parse_embedded(".a=!;", 5, nullptr));  // bad byte
+    EXPECT_FALSE(wxlr_parse_embedded(".a=1", 4, nullptr));  // incomplete
+    EXPECT_FALSE(wxlr_parse_embedded(".a=!;", 5, nullptr)); // bad byte
 }
 
 TEST(parse_embedded, options_reach_the_reader) {
@@ -202,7 +201,9 @@ TEST(parse_embedded, multiplexed_stream_inside_an_embedded_document) {
     ro.on_event  = wxlr_demux_on_event;
     ro.user_data = d;
     EXPECT_TRUE(wxlr_parse_embedded(got.data(), got.size(), &ro));
-    EXPECT_EQ(log.seen, (std::vector<message>{{2, to_bytes("two"), false},
-                                              {70000, to_bytes("far"), false}}));
+    EXPECT_EQ(log.seen, (std::vector<message>{
+                            {2,     to_bytes("two"), false},
+                            {70000, to_bytes("far"), false}
+    }));
     wxlr_demux_destroy(d);
 }
