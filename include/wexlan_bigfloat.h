@@ -1,6 +1,6 @@
 /* wexlan_bigfloat.h - binary floating-point numbers of per-value precision up to 32768 bits:
    correctly rounded text parsing, shortest decimal and exact hexadecimal formatting, IEEE 754
-   binary and fixed-point interchange. */
+   binary and decimal interchange, fixed-point interchange. */
 #ifndef WEXLAN_BIGFLOAT_H
 #define WEXLAN_BIGFLOAT_H
 
@@ -301,6 +301,58 @@ WXL_API bool wxl_float_to_double(const wxl_float *f, double *out);
  * @note Rounding twice can differ in the last bit from wxl_float_to_bin32, which rounds once.
  */
 WXL_API bool wxl_float_to_float(const wxl_float *f, float *out);
+
+/* ---- IEEE 754 decimal interchange ------------------------------------------------------ */
+
+/* Decimal patterns of k bits: the sign on top (bit k-1), then E exponent bits and T
+   coefficient bits; a finite pattern is (-1)^sign * N * 10^(Eb - B) with N of at most P
+   decimal digits. decimal32, 64 and 128 are the IEEE 754-2008 formats in the binary integer
+   decimal (BID) encoding; decimal16 follows the same rules; decimal256 has a plain layout of
+   its own (exponent field, coefficient field; Eb all ones is infinity, or NaN with coefficient
+   bit T-1 set).
+
+     format  k    E   T    B       P   largest Eb
+     dec16   16   6   9    24      2   47
+     dec32   32   8   23   101     7   191
+     dec64   64   10  53   398     16  767
+     dec128  128  14  113  6176    34  12287
+     dec256  256  20  235  611867  70  1048574
+
+   Encoding rounds the exact value of the float once, to nearest with ties to even, at P
+   digits or at the smallest exponent (gradual underflow); trailing zeros of N move into the
+   exponent as far as the largest exponent allows, values beyond the largest finite give
+   infinity, and large exponents are clamped by appending zeros to N while it has fewer than
+   P digits (1e96 in dec32 is N = 1000000, Eb = 191). NaN encodes as the quiet NaN with no
+   payload, infinity and zero as their patterns; the float's sign goes to the sign bit (also
+   for -0 and -infinity). 1 is 0x3001, 0x32800001 and 0x31C0000000000001 in dec16, dec32 and
+   dec64. The 128- and 256-bit patterns are 4 or 8 words of 32 bits, least significant
+   first.
+
+   Decoding gives NaN with sign +1 for every NaN pattern (payload and sign ignored), infinity
+   with the pattern's sign, and zero with the pattern's sign for N = 0 and for non-canonical
+   coefficients of more than P digits. Other values are rounded correctly to the float's
+   precision (to nearest, ties to even). */
+
+/* Float to decimal pattern. f: NULL writes nothing; a regular value in a record with too few
+   words for its precision writes +0. out: the pattern, or its 4 or 8 words; NULL writes
+   nothing. When scratch memory cannot be had even for the shortest decimal text of the
+   value, the pattern is +-0. Ownership: none; scratch memory is freed before return. */
+WXL_API void wxl_float_to_dec16(const wxl_float *f, uint16_t *out);
+WXL_API void wxl_float_to_dec32(const wxl_float *f, uint32_t *out);
+WXL_API void wxl_float_to_dec64(const wxl_float *f, uint64_t *out);
+WXL_API void wxl_float_to_dec128(const wxl_float *f, uint32_t out[4]);
+WXL_API void wxl_float_to_dec256(const wxl_float *f, uint32_t out[8]);
+
+/* Decimal pattern to float, rounded to the float's precision. f: NULL, or a record with too
+   few words for its precision, gives false (f untouched). pattern or in: the pattern, or its
+   4 or 8 words (NULL gives false). Returns true on success, false for the refusals above and
+   when scratch memory cannot be had (f unspecified). Ownership: none; scratch memory is freed
+   before return. */
+WXL_API bool wxl_float_from_dec16(wxl_float *f, uint16_t pattern);
+WXL_API bool wxl_float_from_dec32(wxl_float *f, uint32_t pattern);
+WXL_API bool wxl_float_from_dec64(wxl_float *f, uint64_t pattern);
+WXL_API bool wxl_float_from_dec128(wxl_float *f, const uint32_t in[4]);
+WXL_API bool wxl_float_from_dec256(wxl_float *f, const uint32_t in[8]);
 
 /* ---- fixed point ----------------------------------------------------------------------- */
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,16 +52,15 @@ static_assert(escapes.letter['"'] == '"' && escapes.letter['\n'] == 'n' &&
 constexpr const char *type_keywords[] = {"plain",     "utf8",      "sint", "uint",    "float",
                                          "float_fix", "float_dec", "bool", "datetime"};
 static_assert(sizeof type_keywords / sizeof type_keywords[0] == WXL_TYPE_DATETIME + 1);
+constexpr std::uint8_t type_keyword_lengths[] = {5, 4, 4, 4, 5, 9, 9, 4, 8};
+static_assert(std::char_traits<char>::length(type_keywords[5]) == type_keyword_lengths[5] &&
+              std::char_traits<char>::length(type_keywords[8]) == type_keyword_lengths[8]);
 
 constexpr char tabs[64] = {
     '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
     '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
     '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
     '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
-
-bool put_str(renderer &r, const char *s) noexcept {
-    return put(r, s, std::strlen(s));
-}
 
 bool put_char(renderer &r, char c) noexcept {
     return put(r, &c, 1);
@@ -255,7 +255,7 @@ void reset(renderer &r, const wxlr_sink &sink, bool pretty, std::uint32_t unit_f
     r.unit_flags = unit_flags;
 }
 
-static bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexcept {
+bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexcept {
     if (r.sink.direct) {
         while (len != 0) {
             const std::uint32_t n =
@@ -283,26 +283,6 @@ static bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexce
         len -= n;
     }
     return true;
-}
-
-bool put(renderer &r, const void *data, std::size_t len) noexcept {
-    const auto *p = static_cast<const std::uint8_t *>(data);
-    // The library's own memory sink takes the bytes inline: the same all-or-nothing copy
-    // that its write function makes, without the call.
-    if (r.sink.direct && r.sink.write == core::mem_sink_write && len <= 0x80000000u) {
-        if (r.sink.capacity < len) return false;
-        if (len <= 16) {
-            for (std::size_t i = 0; i < len; ++i) r.sink.data[i] = p[i];
-        } else {
-            std::memcpy(r.sink.data, p, len);
-        }
-        r.sink.data += len;
-        r.sink.capacity -= len;
-        r.sink.written += len;
-        r.produced += len;
-        return true;
-    }
-    return put_slow(r, p, len);
 }
 
 bool flush_buffer(renderer &r) noexcept {
@@ -436,8 +416,10 @@ bool render(renderer &r, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
         return true;
     case WXL_EVENT_ANNOTATION_END:
         return r.pretty ? put(r, "> ", 2) : put(r, ">", 1);
-    case WXL_EVENT_ANNOTATION_TYPE:
-        return put_str(r, type_keywords[ev.type <= WXL_TYPE_DATETIME ? ev.type : 0]);
+    case WXL_EVENT_ANNOTATION_TYPE: {
+        const std::uint32_t k = ev.type <= WXL_TYPE_DATETIME ? ev.type : 0;
+        return put(r, type_keywords[k], type_keyword_lengths[k]);
+    }
     case WXL_EVENT_ANNOTATION_PARAM:
         return render_param(r, ev);
     default:

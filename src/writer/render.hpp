@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "core/io.hpp"
 #include "wexlan_writer.h"
 
 namespace wxl::writer {
@@ -37,8 +39,28 @@ struct renderer {
 // Resets every field and copies the sink.
 void reset(renderer &r, const wxlr_sink &sink, bool pretty, std::uint32_t unit_flags) noexcept;
 
-// Hands bytes to the output path; false when the sink refused.
-bool put(renderer &r, const void *data, std::size_t len) noexcept;
+// The output path for sinks other than the library's memory sink.
+bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexcept;
+
+// Hands bytes to the output path; false when the sink refused. The library's own memory
+// sink takes them inline: the same all-or-nothing copy that its write function makes.
+inline bool put(renderer &r, const void *data, std::size_t len) noexcept {
+    const auto *p = static_cast<const std::uint8_t *>(data);
+    if (r.sink.direct && r.sink.write == core::mem_sink_write && len <= 0x80000000u) {
+        if (r.sink.capacity < len) return false;
+        if (len <= 16) {
+            for (std::size_t i = 0; i < len; ++i) r.sink.data[i] = p[i];
+        } else {
+            std::memcpy(r.sink.data, p, len);
+        }
+        r.sink.data += len;
+        r.sink.capacity -= len;
+        r.sink.written += len;
+        r.produced += len;
+        return true;
+    }
+    return put_slow(r, p, len);
+}
 
 // Writes "#!wexlan major.minor\n" and marks the header written.
 bool write_header(renderer &r, std::uint16_t major, std::uint16_t minor) noexcept;
