@@ -412,7 +412,11 @@ bool scaled_floor(const word *m, std::size_t mn, std::int64_t s, std::int64_t c,
 bool encode_exact(const word *m, std::size_t mn, std::int64_t exponent, std::uint32_t p,
                   const decimal_format &fmt, rounded &r) noexcept {
     // |v| = M * 2^(exponent - p) lies in [2^(e - 1), 2^e)
-    const std::int64_t mbits  = static_cast<std::int64_t>(word_bitlen(m, mn));
+    const std::int64_t mbits = static_cast<std::int64_t>(word_bitlen(m, mn));
+    if (mbits == 0) { // a record without its leading bit: the value is zero
+        r.kind = rounded::zero;
+        return true;
+    }
     const std::int64_t e      = std::clamp(exponent, -exp_limit, exp_limit) - p + mbits;
     const std::int64_t digits = fmt.digits, bias = fmt.bias, top = max_biased(fmt);
     // 0.30102999 < log10 2 < 0.30103: 10^(e * 0.30102999) bounds |v| from above for e < 0,
@@ -436,8 +440,8 @@ bool encode_exact(const word *m, std::size_t mn, std::int64_t exponent, std::uin
     bool sticky    = false;
     char buf[24 * 8];
     std::size_t len = 0;
-    for (;;) {
-        if (!scaled_floor(m, mn, s, e - mbits + s, q, qn, sticky)) return false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 4 || !scaled_floor(m, mn, s, e - mbits + s, q, qn, sticky)) return false;
         qn = trimmed(q.data(), qn);
         if (qn > 8) return false; // far more digits than the estimate allows
         len = to_digits(q.data(), qn, buf);

@@ -291,6 +291,22 @@ TEST(dec_api, refuses_records_without_room) {
     EXPECT_FALSE(wxl_float_from_dec32(&f, 0x32800001));
 }
 
+TEST(dec_encode, reads_a_mantissa_without_its_leading_bit) {
+    for (int li = i16; li <= i256; ++li) {
+        const auto i = static_cast<layout_index>(li);
+        SCOPED_TRACE(layouts[i].name);
+        owned_float f(53);
+        f.set(-1, 5, {0}); // no bit at all: zero
+        pattern got;
+        encode(i, f.get(), got);
+        const dec_fields zero = unpack(layouts[i], got);
+        EXPECT_TRUE(zero.negative && is_zero(zero.coef)) << zero.str();
+        f.set(1, 53, {12345}); // 12345 * 2^0 without normalisation: still 12345
+        encode(i, f.get(), got);
+        EXPECT_EQ(to_decimal(unpack(layouts[i], got).coef), i == i16 ? "12" : "12345");
+    }
+}
+
 TEST(dec_encode, reads_exponents_at_the_record_limits) {
     for (int li = i16; li <= i256; ++li) {
         const auto i        = static_cast<layout_index>(li);
