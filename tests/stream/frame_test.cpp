@@ -300,6 +300,26 @@ TEST(doc_stream_read, huge_length_allocates_only_as_bytes_arrive) {
     }
 }
 
+TEST(doc_stream_read, payload_buffer_grows_only_when_full) {
+    // A 10000-byte payload: 4096 bytes first, doubled to 8192 once full, then (8192 being
+    // above half the length) the full length. Each read asks for the free room only.
+    struct asking_feed : feed {
+        std::vector<std::uint32_t> asked;
+        explicit asking_feed(const bytes &b) : feed(b) { source.read = &asking_feed::read_asked; }
+        static bool read_asked(wxlr_source *s, std::uint8_t *buffer, std::uint32_t capacity,
+                               std::uint32_t *count) {
+            reinterpret_cast<asking_feed *>(s)->asked.push_back(capacity);
+            return feed::read(s, buffer, capacity, count);
+        }
+    };
+    std::string doc(10000, ' ');
+    doc.replace(0, 5, ".a=1;");
+    const bytes s = frame(doc);
+    asking_feed f(s);
+    EXPECT_TRUE(wxlr_doc_stream_read(&f.source, nullptr, nullptr));
+    EXPECT_EQ(f.asked, (std::vector<std::uint32_t>{12, 4096, 4096, 1808, 12}));
+}
+
 TEST(doc_stream_read, failed_document_ends_the_stream_unless_told_to_go_on) {
     const std::vector<std::string> docs = {".a=1;", ".b=!;", ".c=2;"};
     const wxl_status bad                = status_of(docs[1]);
