@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/seed_*.
+
+Documents come from the reader's conformance corpus (tests/reader/corpus/*.txt); value
+texts are written here by hand. Each target's input layout is described at the top of its
+fuzz_<target>.cpp. Run from anywhere: python3 fuzz/seeds.py
+"""
+import pathlib
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+
+
+def unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            i += 2
+            if n == "n":
+                out += b"\n"
+            elif n == "r":
+                out += b"\r"
+            elif n == "t":
+                out += b"\t"
+            elif n == "x":
+                out.append(int(text[i:i + 2], 16))
+                i += 2
+            else:
+                out += n.encode()
+            continue
+        out += c.encode()
+        i += 1
+    return bytes(out)
+
+
+def reader_cases():
+    """(name, options words, document bytes, ok) of every conformance case."""
+    for path in sorted((ROOT / "tests" / "reader" / "corpus").glob("*.txt")):
+        name, options, doc = None, [], None
+        for line in path.read_text(encoding="utf-8").splitlines():
+            if line.startswith("case "):
+                name, options, doc = line[5:], [], None
+            elif line.startswith("options"):
+                options = line.split()[1:]
+            elif line.startswith("input "):
+                doc = unescape(line[6:])
+            elif line.startswith("end ") and doc is not None:
+                yield path.stem, options, doc, line.startswith("end ok")
+                doc = None
+
+
+def write(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / ("seed_" + name)).write_bytes(data)
+
+
+def main():
+    docs = []
+    for index, (file, options, doc, ok) in enumerate(reader_cases()):
+        tag = "%s_%03d" % (file, index)
+        flags = (1 if "recover" in options else 0) | (2 if "check_version" in options else 0)
+        # reader: flags, plan length, plan, document
+        write("reader", tag, bytes([flags, 0]) + doc)
+        if index % 4 == 0:
+            write("reader", tag + "_pieces", bytes([flags, 3, 1, 7, 200]) + doc)
+        # roundtrip: check_version flag, document
+        if ok:
+            write("roundtrip", tag, bytes([flags >> 1]) + doc)
+        docs.append(doc)
+        # dom: path area length, paths, flags, document
+        paths = b".a\n.a[0]\n.s.b\nm[1][0]\n.a.b[1][2]"
+        write("dom", tag, struct.pack("<H", len(paths)) + paths + bytes([index & 1]) + doc)
+
+    # stream: mode 0 (frames), 1 (demux on a document), 2 (mux round trip), 3 (demux on
+    # chunk contents); the layouts are in fuzz_stream.cpp.
+    frame = lambda payload: b"WXF1" + struct.pack("<Q", len(payload)) + payload
+    write("stream", "frames", bytes([0, 0, 0]) + frame(b".a=1;") + frame(b"") + frame(b".b=[1,2];"))
+    write("stream", "frames_bad", bytes([0, 1, 0]) + frame(b".a=;.a") + frame(b"x"))
+    write("stream", "demux_doc",
+          bytes([1, 0]) + b".m=\x00\x01\x05\x00\x03\x03abc\x00;")
+    write("stream", "mux", bytes([2, 0, 3, 0]) + b"\x01\x05hello\x2c\x00\x07\x00\x00")
+    write("stream", "demux_chunks", bytes([3, 0]) + b"\x03\x03abc\xff\x03\x80\x01\x01\x02")
+
+    # units: mode 0 (unit text), 1 (unit record), 2 (annotation text)
+    for i, text in enumerate([b"k~m/s^2", b"k~g*m\xc2\xb2/s\xc2\xb2", b"k~$EUR", b"no_unit",
+                              b"\xc2\xb0C", b"Ki~B/s", b"(m*s)^-2", b"mol/(m^3*s)", b"%",
+                              b"m^10", b"k~W*h"]):
+        write("units", "unit_%02d" % i, bytes([0, 0]) + text)
+    write("units", "record", bytes([1, 0]) + struct.pack("<IIII", 1, 1, 0, 3) * 2)
+    for i, text in enumerate([b"uint:64,_16", b"float_fix:64,q16,k~m", b"datetime:gps",
+                              b"sint:32768", b"float:256,_16", b"float_dec:32,$EUR",
+                              b"utf8", b"bool", b"datetime:64,tai"]):
+        write("units", "annotation_%02d" % i, bytes([2, 0]) + text)
+
+    # scalar: mode, width (16 bits), base index, text
+    for i, text in enumerate([b"255", b"-128", b"18446744073709551616", b"+7fff", b"zz",
+                              b"1.5e-3", b"0x1p-1074", b"inf", b"9" * 80, b"-0"]):
+        for mode in range(4):
+            write("scalar", "t%02d_m%d" % (i, mode),
+                  bytes([mode]) + struct.pack("<H", 64 + 8 * i) + bytes([i]) + text)
+
+    # bigint: base index, second base index, divisor length, divisor text, text
+    for i, text in enumerate([b"0", b"-1", b"123456789012345678901234567890", b"zzzz",
+                              b"+ffffffffffffffffffffffffffffffff", b"-" + b"9" * 200]):
+        divisor = b"98765432109"
+        write("bigint", "v%02d" % i, bytes([8, 14, len(divisor)]) + divisor + text)
+
+    # bigfloat: precision (16 bits), mode, text or pattern
+    for i, text in enumerate([b"0.1", b"-2.5e+300", b"1e-400", b"123456789.987654321e99",
+                              b"0x1.8p3", b"4.9406564584124654e-324", b"1" * 60 + b"e-20"]):
+        write("bigfloat", "text_%02d" % i, struct.pack("<H", 53 + 40 * i) + bytes([0]) + text)
+    for mode in range(1, 5):
+        write("bigfloat", "pattern_%d" % mode,
+              struct.pack("<H", 300) + bytes([mode]) + bytes(range(1, 33)))
+
+    # time: a mode byte, then 64-bit values
+    extremes = [-(1 << 63), (1 << 63) - 1, 0, 1, -1, 59000, 36204, 44244]
+    for mode in range(8):
+        write("time", "mode_%d" % mode,
+              bytes([mode]) + b"".join(struct.pack("<q", v) for v in extremes))
+
+
+if __name__ == "__main__":
+    main()
