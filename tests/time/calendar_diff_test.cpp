@@ -9,6 +9,7 @@
 #include <random>
 
 #include "time/calendar.hpp"
+#include "same_record.hpp"
 #include "wexlan_time.h"
 
 namespace {
@@ -213,7 +214,7 @@ TEST(gregorian_date_diff, fast_paths_match_the_general_paths) {
         wxl_gregorian_date quick{}, slow{};
         ASSERT_TRUE(wt::date_from_mjd(quick, mjd));
         ASSERT_TRUE(wt::general_from_mjd(slow, mjd));
-        ASSERT_EQ(0, memcmp(&quick, &slow, sizeof quick)) << "seed " << seed + 3 << " mjd " << mjd;
+        ASSERT_TRUE(same(quick, slow)) << "seed " << seed + 3 << " mjd " << mjd;
 
         // Date to MJD and normalisation, around the fast window's years.
         const int64_t y = i % 4 == 0   ? near(wt::fast::year_min)
@@ -227,7 +228,7 @@ TEST(gregorian_date_diff, fast_paths_match_the_general_paths) {
         int64_t ma = 0, mb = 0;
         ASSERT_EQ(wt::normalize(a, ma), wt::general_normalize(b, mb));
         ASSERT_EQ(ma, mb);
-        ASSERT_EQ(0, memcmp(&a, &b, sizeof a)) << y << '/' << m << '/' << d;
+        ASSERT_TRUE(same(a, b)) << y << '/' << m << '/' << d;
     }
 }
 

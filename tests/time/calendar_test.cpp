@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "same_record.hpp"
 #include "wexlan_time.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(gregorian_date, checked_conversion_rejects_overflow) {
         EXPECT_EQ(wxl_gregorian_date_to_mjd(&g), WXL_TIME_INVALID);
         wxl_gregorian_date before = g;
         EXPECT_FALSE(wxl_gregorian_date_normalize(&g));
-        EXPECT_EQ(0, memcmp(&before, &g, sizeof g));
+        EXPECT_TRUE(same(before, g));
         (void)wxl_gregorian_date_to_mjd_fast(&g); // unspecified but defined
     }
 }
@@ -139,7 +140,7 @@ TEST(gregorian_date, day_count_reaches_the_limits) {
     // Representable, but beyond the range that converts back to a date: no normalisation.
     const wxl_gregorian_date before = top;
     EXPECT_FALSE(wxl_gregorian_date_normalize(&top));
-    EXPECT_EQ(0, memcmp(&before, &top, sizeof top));
+    EXPECT_TRUE(same(before, top));
 }
 
 TEST(gregorian_date, from_mjd_honours_its_range) {
@@ -148,7 +149,7 @@ TEST(gregorian_date, from_mjd_honours_its_range) {
     for (int64_t mjd : {INT64_MIN, WXL_TIME_MJD_MIN - 1, WXL_TIME_MJD_MAX + 1, INT64_MAX}) {
         SCOPED_TRACE(mjd);
         EXPECT_FALSE(wxl_gregorian_date_from_mjd(&g, mjd));
-        EXPECT_EQ(0, memcmp(&before, &g, sizeof g));
+        EXPECT_TRUE(same(before, g));
         EXPECT_EQ(wxl_gregorian_date_mjd_to_yday(mjd), -1);
         EXPECT_FALSE(wxl_gregorian_date_mjd_in_leap_year(mjd));
     }
@@ -260,7 +261,7 @@ TEST(easter, year_range_is_enforced) {
     const wxl_gregorian_date before = g;
     EXPECT_FALSE(wxl_gregorian_date_calc_easter_sunday(&g, WXL_TIME_EASTER_YEAR_MAX + 1));
     EXPECT_FALSE(wxl_gregorian_date_calc_whit_monday(&g, INT64_MIN));
-    EXPECT_EQ(0, memcmp(&before, &g, sizeof g));
+    EXPECT_TRUE(same(before, g));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "same_record.hpp"
 #include "wexlan_time.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(datetime, to_epoch_seconds_overflow_leaves_the_record) {
                                         << ':' << c.second);
         wxl_datetime dt = c;
         EXPECT_EQ(wxl_dt_datetime_to_epoch_seconds(&dt, unix_mjd), WXL_TIME_INVALID);
-        EXPECT_EQ(0, memcmp(&dt, &c, sizeof dt));
+        EXPECT_TRUE(same(dt, c));
     }
     EXPECT_EQ(wxl_dt_datetime_to_epoch_seconds(nullptr, unix_mjd), WXL_TIME_INVALID);
     // The first and last convertible days have MJDs, but no second counts.
@@ -262,7 +263,7 @@ TEST(utc_tai, limits) {
     const wxl_datetime before = dt;
     EXPECT_FALSE(wxl_dt_tai_seconds_to_utc(&dt, INT64_MIN));
     EXPECT_FALSE(wxl_dt_tai_seconds_to_utc(&dt, INT64_MIN + 9));
-    EXPECT_EQ(0, memcmp(&dt, &before, sizeof dt));
+    EXPECT_TRUE(same(dt, before));
     ASSERT_TRUE(wxl_dt_tai_seconds_to_utc(&dt, INT64_MIN + 10));
     EXPECT_EQ(dt.mjd, tai_mjd - 106751991167301);
     ASSERT_TRUE(wxl_dt_tai_seconds_to_utc(&dt, INT64_MAX));
@@ -300,7 +301,7 @@ TEST(utc_tai, local_time_adds_offset_and_daylight_saving) {
     EXPECT_FALSE(wxl_dt_tai_seconds_to_local_time(&kept, INT64_MAX - 3500, 0, 1));
     EXPECT_FALSE(wxl_dt_tai_seconds_to_local_time(&kept, INT64_MIN + 10, -1, 0));
     EXPECT_FALSE(wxl_dt_tai_seconds_to_local_time(&kept, INT64_MIN, 3600, 0));
-    EXPECT_EQ(0, memcmp(&kept, &before, sizeof kept));
+    EXPECT_TRUE(same(kept, before));
     EXPECT_TRUE(wxl_dt_tai_seconds_to_local_time(&kept, INT64_MAX - 3600, 37, 1));
     EXPECT_FALSE(wxl_dt_tai_seconds_to_local_time(nullptr, 0, 0, 0));
 }

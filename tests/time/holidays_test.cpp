@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "same_record.hpp"
 #include "wexlan_time.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST(banking_days, bad_input_leaves_output_untouched) {
             wxl_gregorian_date out          = make(1, 2, 3);
             const wxl_gregorian_date before = out;
             EXPECT_EQ(find(&out, &c.in), c.month_ok);
-            if (!c.month_ok) { EXPECT_EQ(0, memcmp(&before, &out, sizeof out)); }
+            if (!c.month_ok) { EXPECT_TRUE(same(before, out)); }
         }
         for (predicate is : all_predicates) EXPECT_FALSE(is(&c.in));
         EXPECT_FALSE(wxl_gregorian_date_is_first_banking_day_in_quarter(1, &c.in));
