@@ -3,27 +3,11 @@
 #include <cstring>
 
 #include "bigfloat/bigfloat.hpp"
+#include "bigint/bigint.hpp"
 
 namespace wxl::bigfloat {
 
-namespace {
-
-using u128 = unsigned __int128;
-
-// (hi:lo) / d for hi < d; one hardware division on x86-64.
-inline word div_2by1(word hi, word lo, word d, word &rem) noexcept {
-#if defined(__x86_64__)
-    word q;
-    __asm__("divq %[d]" : "=a"(q), "=d"(rem) : [d] "rm"(d), "a"(lo), "d"(hi));
-    return q;
-#else
-    const u128 num = (static_cast<u128>(hi) << 64) | lo;
-    rem            = static_cast<word>(num % d);
-    return static_cast<word>(num / d);
-#endif
-}
-
-} // namespace
+namespace wide = bigint::wide;
 
 std::uint64_t word_bitlen(const word *a, std::size_t n) noexcept {
     while (n > 0 && a[n - 1] == 0) --n;
@@ -80,52 +64,23 @@ void shift_right_round(word *out, std::size_t out_n, const word *in, std::size_t
 }
 
 word mul_1(word *r, const word *a, std::size_t n, word m, word c) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
-        const u128 t = static_cast<u128>(a[i]) * m + c;
-        r[i]         = static_cast<word>(t);
-        c            = static_cast<word>(t >> 64);
-    }
-    return c;
+    return wide::mul_1c(r, a, n, m, c);
 }
 
 word submul_1(word *r, const word *a, std::size_t n, word m) noexcept {
-    word borrow = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const u128 t  = static_cast<u128>(a[i]) * m + borrow;
-        const word lo = static_cast<word>(t);
-        borrow        = static_cast<word>(t >> 64) + (r[i] < lo ? 1 : 0);
-        r[i] -= lo;
-    }
-    return borrow;
+    return wide::submul_1(r, a, n, m);
 }
 
 word add_n(word *r, const word *a, std::size_t n) noexcept {
-    word carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const word s = r[i] + a[i];
-        const word c = s < a[i] ? 1 : 0;
-        r[i]         = s + carry;
-        carry        = c | (r[i] < carry ? 1 : 0);
-    }
-    return carry;
+    return wide::add_n(r, r, a, n);
 }
 
 word sub_n(word *r, const word *a, std::size_t n) noexcept {
-    word borrow = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const word x  = r[i];
-        const word d  = x - a[i];
-        const word b1 = x < a[i] ? 1 : 0;
-        r[i]          = d - borrow;
-        borrow        = b1 | (d < borrow ? 1 : 0);
-    }
-    return borrow;
+    return wide::sub_n(r, r, a, n);
 }
 
 word div_1(word *a, std::size_t n, word d) noexcept {
-    word rem = 0;
-    for (std::size_t i = n; i-- > 0;) a[i] = div_2by1(rem, a[i], d, rem);
-    return rem;
+    return wide::divrem_1(a, a, n, d);
 }
 
 std::size_t divrem_work_words(std::size_t nu, std::size_t nv) noexcept {
@@ -139,47 +94,20 @@ void divrem(word *q, word *r, const word *u, std::size_t nu, const word *v, std:
         r[0] = div_1(q, nu, v[0]);
         return;
     }
-    // Normalise so that the divisor's top bit is set; then each quotient word is found from
-    // the top two remainder words, at most two too large (Knuth, Theorem 4.3.1B).
+    // Normalise so that the divisor's top bit is set, divide with the big-integer kernel,
+    // and shift the remainder back.
     const unsigned s = static_cast<unsigned>(std::countl_zero(v[nv - 1]));
     word *un         = work;          // nu + 1 words
     word *vn         = work + nu + 1; // nv words
     shift_left_into(vn, nv, v, nv, s);
     shift_left_into(un, nu + 1, u, nu, s);
-    const word vtop  = vn[nv - 1];
-    const word vnext = vn[nv - 2];
-    for (std::size_t j = nu - nv + 1; j-- > 0;) {
-        word qhat, rhat;
-        bool rhat_fits = true;
-        if (un[j + nv] >= vtop) {
-            qhat = ~word{0};
-            // rhat = (un[j+nv]:un[j+nv-1]) - qhat * vtop = un[j+nv-1] + vtop (un[j+nv] == vtop)
-            rhat      = un[j + nv - 1] + vtop;
-            rhat_fits = rhat >= vtop;
-        } else {
-            qhat = div_2by1(un[j + nv], un[j + nv - 1], vtop, rhat);
-        }
-        while (rhat_fits && static_cast<u128>(qhat) * vnext >
-                                ((static_cast<u128>(rhat) << 64) | un[j + nv - 2])) {
-            --qhat;
-            rhat += vtop;
-            rhat_fits = rhat >= vtop;
-        }
-        const word borrow = submul_1(un + j, vn, nv, qhat);
-        const word top    = un[j + nv];
-        un[j + nv]        = top - borrow;
-        if (top < borrow) {
-            --qhat;
-            un[j + nv] += add_n(un + j, vn, nv);
-        }
-        q[j] = qhat;
-    }
+    wide::divrem_norm(q, un, nu, vn, nv); // Knuth D; leaves the shifted remainder in un
     if (s == 0) {
         std::memcpy(r, un, nv * sizeof(word));
     } else {
+        // the shifted remainder is below the shifted divisor: it fits un[0 .. nv)
         for (std::size_t i = 0; i < nv; ++i)
             r[i] = (un[i] >> s) | (i + 1 < nv ? un[i + 1] << (word_bits - s) : 0);
-        r[nv - 1] = (un[nv - 1] >> s) | (un[nv] << (word_bits - s));
     }
 }
 

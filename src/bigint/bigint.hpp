@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bigint/words.hpp" // word kernels, shared with the big floats
 #include "wexlan_bigint.h"
 
 namespace wxl::bigint {
