@@ -34,9 +34,12 @@ run_suite() { # <build dir> <ctest label filter> <cmake args...>
 }
 
 echo "== tests =="
-run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# No debug information: it slows compiling and linking, and the failure output of the
+# tests names the case without it.
+run_suite build/test "" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O2 -DCMAKE_CXX_FLAGS=-O2
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # the long differential runs (label slow) repeat the default ones at scale: once is enough
-run_suite build/asan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVORIZ_SANITIZE=ON
+run_suite build/asan "-LE slow" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
+    -DCMAKE_CXX_FLAGS=-O1 -DVUVORIZ_SANITIZE=ON
