@@ -29,6 +29,7 @@ derived_tables derive_tables() noexcept {
     for (unsigned s = 0; s < state_count; ++s)
         for (unsigned b = 0; b < 256; ++b) t.trans[s][b] = transitions[s][b];
     for (unsigned a = 0; a < action_count; ++a) t.info[a] = action_infos[a];
+    for (unsigned s = 0; s < state_count; ++s) t.keyword_next[s] = keyword_next[s];
     struct run_state {
         std::uint8_t state, act, limit;
     };

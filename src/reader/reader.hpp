@@ -160,6 +160,7 @@ class reader {
     void new_line(const std::uint8_t *p, std::uint8_t b) noexcept;
     bool append_token(std::uint8_t b, std::uint32_t limit, wxl_status status) noexcept;
     bool complete_token() noexcept;
+    bool key_equals() noexcept;
     bool end_statement() noexcept;
     bool open_array(bool is_row) noexcept;
     bool close_array(bool empty) noexcept;
@@ -175,7 +176,17 @@ class reader {
     const unit_entry &lookup_unit() noexcept;
     bool emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept;
     void set_event(std::uint32_t code, const wxl_type_annotation &ann, const wxl_unit &unit,
-                   const char *text, std::uint32_t len) noexcept;
+                   const char *text, std::uint32_t len) noexcept {
+        ev_.code  = code;
+        ev_.type  = ann.type;
+        ev_.bits  = ann.bits;
+        ev_.param = ann.param;
+        if (unit.count != 0 || ev_.unit.count != 0) assign_unit(ev_.unit, unit);
+        ev_.text         = text;
+        ev_.text_length  = len;
+        ev_.extra        = nullptr;
+        ev_.extra_length = 0;
+    }
     bool fail_value(wxl_status status) noexcept {
         pending_status_ = status;
         return false;

@@ -299,6 +299,17 @@ bool reader::append_token(std::uint8_t b, std::uint32_t limit, wxl_status status
     return true;
 }
 
+bool reader::key_equals() noexcept {
+    if (!complete_token()) return false;
+    reset_type();
+    tok_len_         = 0;
+    items_since_key_ = 0;
+    kind_            = k_pending;
+    in_array_        = false;
+    state_           = s_value;
+    return true;
+}
+
 bool reader::complete_token() noexcept {
     if (kind_ == k_nothing) return true;
     if (kind_ == k_struct) {
@@ -308,7 +319,15 @@ bool reader::complete_token() noexcept {
     tok_[tok_len_]   = 0;
     ann_[ann_len_]   = 0;
     unit_[unit_len_] = 0;
-    if (kind_ == k_key && tok_len_ == 0) return fail_value(WXL_STATUS_EMPTY_IDENTIFIER);
+    if (kind_ == k_key) {
+        if (tok_len_ == 0) return fail_value(WXL_STATUS_EMPTY_IDENTIFIER);
+        set_event(WXL_VALUE_NONE, wxl_type_annotation{}, empty_unit,
+                  reinterpret_cast<const char *>(tok_), tok_len_);
+        if (!emit(WXL_EVENT_KEY, ev_)) return false;
+        tok_len_ = ann_len_ = unit_len_ = 0;
+        kind_                           = k_nothing;
+        return true;
+    }
     if ((kind_ == k_string || kind_ == k_string_alt) && escaped_ &&
         !scalar::validate_utf8(tok_, tok_len_))
         return fail_value(WXL_STATUS_INVALID_UTF8_BYTE);
@@ -440,14 +459,7 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
         state_ = target;
         return true;
     case a_key_equals:
-        if (!complete_token()) return false;
-        reset_type();
-        tok_len_         = 0;
-        items_since_key_ = 0;
-        kind_            = k_pending;
-        in_array_        = false;
-        state_           = target;
-        return true;
+        return key_equals();
     case a_semicolon:
         return end_statement();
     case a_annot_open:
@@ -790,7 +802,25 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
     auto call = [&](unsigned action) {
         failed_state = st;
         state_       = st;
-        if (!run_action(action, p, b)) {
+        bool ok;
+        switch (action) {
+        case a_key_equals:
+            ok = key_equals();
+            break;
+        case a_semicolon:
+            ok = end_statement();
+            break;
+        case a_comma:
+            ok = next_item();
+            break;
+        case a_array_close:
+            ok = close_array(false);
+            break;
+        default:
+            ok = run_action(action, p, b);
+            break;
+        }
+        if (!ok) {
             failure = pending_status_;
             return false;
         }
@@ -859,6 +889,36 @@ value: // states where a value starts: blanks, then a string, a number or a bare
         goto after;
     }
     if (b == '-' || (b >= '0' && b <= '9')) goto number;
+    if (b == '<' && dt.trans[st]['<'] == a_annot_open) {
+        // A11, the keyword's letters (A22 to A35), annotation bytes (A13) and ">": only
+        // when all of it is here without blanks; the machine takes anything else.
+        static constexpr const char *keywords[] = {"uint",  "utf8", "sint",
+                                                   "float", "bool", "datetime"};
+        const std::uint8_t *q                   = p + 1;
+        std::size_t kw                          = 0;
+        for (const char *k : keywords) {
+            const std::size_t n = std::strlen(k);
+            if (static_cast<std::size_t>(stop - q) > n && std::memcmp(q, k, n) == 0) {
+                kw = n;
+                break;
+            }
+        }
+        if (kw == 0) goto machine;
+        const std::uint8_t *r     = q + kw;
+        const std::uint8_t *flags = dt.run[dt.run_slot[s_annot]];
+        while (r < stop && r - q < static_cast<std::ptrdiff_t>(WXLR_MAX_ANNOTATION_TEXT) &&
+               *r < 0x80 && flags[*r])
+            ++r;
+        if (r == stop || *r != '>') goto machine;
+        kind_    = k_annotation;
+        ann_len_ = static_cast<std::uint32_t>(r - q);
+        std::memcpy(ann_, q, ann_len_);
+        st = r == q + kw ? s_annot_sep : s_annot;
+        p  = r;
+        b  = '>';
+        if (!call(a_annot_close)) goto fail;
+        goto value;
+    }
     if (dt.ascii_name_start[b]) {
         kind_    = k_word; // A56, then A57 for the run
         tok_[0]  = b;
@@ -1005,6 +1065,9 @@ machine: // one byte through the table, after the bulk run of its state
                 break;
             case ac_goto:
                 st = ai.target;
+                break;
+            case ac_letter:
+                st = dt.keyword_next[st];
                 break;
             case ac_number:
                 if (tok_len_ == 0) kind_ = in_array_ ? k_number_alt : k_number;

@@ -596,7 +596,8 @@ static_assert(std::size(rules) > 0 && std::size(keyword_steps) == 15);
 // Every inline action has a state to enter, or keeps the state.
 constexpr bool inline_actions_have_targets() {
     for (const action_info &a : action_info_rows)
-        if (a.cls != ac_call && a.cls != ac_stay && a.target == no_target) return false;
+        if (a.cls != ac_call && a.cls != ac_stay && a.cls != ac_letter && a.target == no_target)
+            return false;
     return true;
 }
 static_assert(inline_actions_have_targets());

@@ -216,7 +216,8 @@ enum action_class : std::uint8_t {
     ac_stay   = 1, // nothing
     ac_goto   = 2, // enter the target state
     ac_append = 3, // append the byte to the token (limit slot), enter the target state
-    ac_number = 4  // as ac_append; a first byte sets the value kind of a number
+    ac_number = 4, // as ac_append; a first byte sets the value kind of a number
+    ac_letter = 5  // a keyword letter: the state after it is keyword_next[state]
 };
 
 // Token limits, indexed by the limit slot of an appending action.
@@ -262,6 +263,7 @@ struct derived_tables {
     // copies of the static tables, reached through the one pointer the scan loop holds
     std::uint8_t trans[state_count][256];
     action_info info[action_count];
+    std::uint8_t keyword_next[state_count];
     // run tables of the token states, indexed by run_slot[state]; the states after "." of a
     // key or reference share their names' table
     std::uint8_t run[8][256];

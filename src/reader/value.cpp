@@ -4,6 +4,7 @@
 
 #include "reader/reader.hpp"
 #include "scalar/digits.hpp"
+#include "wexlan_bigfloat.h"
 #include "wexlan_scalar.h"
 #include "wexlan_time.h"
 #include "wexlan_units.h"
@@ -217,19 +218,6 @@ constexpr inferred_set inferred_sets[] = {
     make_inferred(WXL_TYPE_DATETIME)};
 
 } // namespace
-
-void reader::set_event(std::uint32_t code, const wxl_type_annotation &ann, const wxl_unit &unit,
-                       const char *text, std::uint32_t len) noexcept {
-    ev_.code  = code;
-    ev_.type  = ann.type;
-    ev_.bits  = ann.bits;
-    ev_.param = ann.param;
-    if (unit.count != 0 || ev_.unit.count != 0) assign_unit(ev_.unit, unit);
-    ev_.text         = text;
-    ev_.text_length  = len;
-    ev_.extra        = nullptr;
-    ev_.extra_length = 0;
-}
 
 bool reader::emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept {
     const bool numeric = ann.type == WXL_TYPE_FLOAT || ann.type == WXL_TYPE_SINT ||
@@ -551,9 +539,9 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
     }
     if ((has_fraction || has_exponent) && (is_int_type || ann.type == WXL_TYPE_DATETIME))
         return fail_value(WXL_STATUS_TYPE_VALUE_MISMATCH);
-    // GAP: float_fix values are to be checked with wxl_float_str_fits_fix(text, 10, width,
-    // fraction bits) once the big-float family provides it; until then they are not
-    // range-checked here.
+    if (ann.type == WXL_TYPE_FLOAT_FIX && !special &&
+        !wxl_float_str_fits_fix(ctext, 10, static_cast<std::int32_t>(width_of(ann)), ann.param))
+        return fail_value(WXL_STATUS_VALUE_OUT_OF_RANGE);
 
     // 8. Integer ranges.
     if ((is_int_type || ann.type == WXL_TYPE_DATETIME) && !special) {
