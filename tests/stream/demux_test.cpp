@@ -317,3 +317,71 @@ TEST(demux_events, fresh_demux_is_healthy) {
     demux_run run;
     EXPECT_EQ(run.status(), WXL_STATUS_NONE);
 }
+
+// ---- damaged input
+
+TEST(demux_damage, documents_cut_at_every_byte_deliver_a_prefix) {
+    // Written by the multiplexer; every cut gives whole, correct messages from the start,
+    // and never a partial one.
+    std::vector<message> sent;
+    mem_writer mw(8192);
+    ASSERT_TRUE(wxlr_mux_begin(mw.w, "m"));
+    for (std::uint32_t i = 0; i < 24; ++i) {
+        const std::uint64_t channel = (i % 4) * 200;
+        const bytes body            = pattern(i * 5, i);
+        ASSERT_TRUE(wxlr_mux_send(mw.w, channel, body.data(), body.size()));
+        sent.push_back({channel, body, false});
+    }
+    ASSERT_TRUE(wxlr_mux_end(mw.w));
+    ASSERT_TRUE(wxlr_write_finish(mw.w));
+    const bytes doc = mw.text();
+    for (std::size_t cut = 0; cut < doc.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        demux_run run;
+        EXPECT_EQ(run.read(bytes(doc.begin(), doc.begin() + cut)), cut == 0); // empty is whole
+        EXPECT_EQ(run.status(), WXL_STATUS_NONE);
+        ASSERT_LE(run.log.seen.size(), sent.size());
+        for (std::size_t i = 0; i < run.log.seen.size(); ++i) EXPECT_EQ(run.log.seen[i], sent[i]);
+    }
+}
+
+TEST(demux_damage, random_chunks_never_break_the_limits) {
+    // Chunks of random bytes (fixed seed): the demultiplexer either decodes them or stops
+    // with one of its statuses; no message exceeds the limit.
+    std::uint32_t x = 20240607;
+    auto next       = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    int decoded = 0, messages = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<bytes> chunks;
+        const int count = 1 + static_cast<int>(next() % 6);
+        for (int c = 0; c < count; ++c) {
+            bytes chunk(1 + next() % 40);
+            for (auto &byte : chunk) {
+                // Mostly small values, so that lengths stay within reach of the data.
+                const std::uint32_t r = next();
+                byte = static_cast<std::uint8_t>(r % 4 == 0 ? r >> 8 : (r >> 8) % 8);
+            }
+            chunks.push_back(chunk);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        demux_run run(16);
+        const bool ok      = run.read(octet_member("m", chunks));
+        const wxl_status s = run.status();
+        EXPECT_EQ(ok, s == WXL_STATUS_NONE);
+        EXPECT_TRUE(s == WXL_STATUS_NONE || s == WXL_STATUS_OCTET_STREAM_OUT_OF_SYNC ||
+                    s == WXL_STATUS_VALUE_OUT_OF_RANGE)
+            << wxl_error_to_string(s);
+        for (const auto &m : run.log.seen) EXPECT_LE(m.data.size(), 16u);
+        decoded += ok;
+        messages += static_cast<int>(run.log.seen.size());
+    }
+    // Both outcomes occur, and messages do come out.
+    EXPECT_GT(decoded, 100);
+    EXPECT_LT(decoded, 1900);
+    EXPECT_GT(messages, 1000);
+}
