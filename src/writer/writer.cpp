@@ -72,12 +72,41 @@ bool is_numeric_type(std::uint32_t k) noexcept {
     return k >= WXL_TYPE_SINT && k <= WXL_TYPE_FLOAT_DEC;
 }
 
+// Decimal integers of at most 64 bits are range-checked on the spot with an accumulator,
+// as the reader checks them; the text is an optional "-" and digits. Returns false when the
+// text is not of that shape (the validators decide then).
+bool decimal_fits(const char *s, std::uint32_t width, bool is_signed, bool &fits) noexcept {
+    const bool negative = *s == '-';
+    if (negative) ++s;
+    if (*s == '\0') return false;
+    std::uint64_t value = 0;
+    bool overflow       = false;
+    for (; *s; ++s) {
+        const unsigned digit = static_cast<unsigned char>(*s) - '0';
+        if (digit > 9) return false;
+        overflow |= value > (UINT64_MAX - digit) / 10;
+        value = value * 10 + digit;
+    }
+    if (overflow) {
+        fits = false;
+    } else if (!is_signed) {
+        fits = !negative ? (width == 64 || (value >> width) == 0) : value == 0;
+    } else {
+        const std::uint64_t half = std::uint64_t{1} << (width - 1);
+        fits                     = negative ? value <= half : value < half;
+    }
+    return true;
+}
+
 // Range of an integer or fixed-point text; a missing width means 64 bits, as the reader
 // compares it.
 wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uint32_t p,
                        std::uint32_t base) noexcept {
     const std::uint32_t width = w == 0 ? 64 : w;
     bool fits                 = true;
+    const bool is_integer     = k == WXL_TYPE_UINT || k == WXL_TYPE_SINT || k == WXL_TYPE_DATETIME;
+    if (is_integer && base == 10 && width <= 64 && decimal_fits(s, width, k != WXL_TYPE_UINT, fits))
+        return fits ? WXL_STATUS_NONE : WXL_STATUS_VALUE_OUT_OF_RANGE;
     if (k == WXL_TYPE_UINT)
         fits = wxl_validate_uint_range(s, width, base);
     else if (k == WXL_TYPE_SINT || k == WXL_TYPE_DATETIME)

@@ -2,6 +2,8 @@
 // lifecycle of a writer.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "writer/writer_support.hpp"
 
 using namespace wt;
@@ -397,6 +399,57 @@ TEST(writer_checks, on_event_sees_every_event_and_may_refuse) {
     EXPECT_EQ(seen.kinds, (std::vector<uint32_t>{WXL_EVENT_KEY, WXL_EVENT_VALUE, WXL_EVENT_KEY}));
     EXPECT_EQ(wxlr_writer_get_error(w), static_cast<wxl_status>(WXL_STATUS_SCANNER_CALLBACK_FAILED));
     EXPECT_EQ(wxlr_writer_get_error_offset(w), 10u); // .a="x";.b=
+    wxlr_writer_destroy(w);
+}
+
+} // namespace
+
+namespace {
+
+// The writer's range check of decimal integers up to 64 bits against the range validators,
+// on random texts from a fixed seed mixed with the limits of every width.
+TEST(writer_checks, decimal_ranges_agree_with_the_validators) {
+    const uint32_t seed = 20261213;
+    std::mt19937_64 rng(seed);
+    std::vector<std::string> texts = {"0", "-0", "1", "-1", "18446744073709551615",
+                                      "18446744073709551616", "-9223372036854775808",
+                                      "-9223372036854775809", "00000000000000000000000001"};
+    for (uint32_t w = 1; w <= 64; ++w) {
+        const unsigned __int128 top = static_cast<unsigned __int128>(1) << w;
+        for (const unsigned __int128 v : {top - 1, top, top / 2 - 1, top / 2, top / 2 + 1}) {
+            std::string t;
+            unsigned __int128 x = v;
+            do {
+                t.insert(t.begin(), static_cast<char>('0' + static_cast<int>(x % 10)));
+                x /= 10;
+            } while (x != 0);
+            texts.push_back(t);
+            texts.push_back("-" + t);
+        }
+    }
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = rng() % 2 ? "-" : "";
+        for (uint64_t n = 1 + rng() % 21; n != 0; --n) t += static_cast<char>('0' + rng() % 10);
+        texts.push_back(t);
+    }
+    char buf[256];
+    wxlr_writer *w = wxlr_writer_create();
+    size_t index   = 0;
+    for (const std::string &t : texts) {
+        for (const uint32_t kind : {WXL_TYPE_UINT, WXL_TYPE_SINT}) {
+            const uint32_t width = static_cast<uint32_t>(index++ % 65); // 0 means 64
+            const bool expected  = kind == WXL_TYPE_UINT
+                                       ? t[0] != '-' && wxl_validate_uint_range(t.c_str(), width ? width : 64, 10)
+                                       : wxl_validate_sint_range(t.c_str(), width ? width : 64, 10);
+            ASSERT_TRUE(wxlr_open_write_mem(w, buf, sizeof buf, false, nullptr));
+            const step key_step = key("a"), value_step = num(t, kind, width);
+            const wxlr_event k  = to_event(key_step);
+            ASSERT_TRUE(wxlr_write_event(w, WXL_EVENT_KEY, &k));
+            const wxlr_event v = to_event(value_step);
+            EXPECT_EQ(wxlr_write_event(w, WXL_EVENT_VALUE, &v), expected)
+                << "seed " << seed << " text " << t << " kind " << kind << " width " << width;
+        }
+    }
     wxlr_writer_destroy(w);
 }
 
