@@ -81,7 +81,8 @@ double unit_to_si_factor(const wxl_unit &u, bool &has_offset, double &offset, bo
             offset     = row.offset;
         }
     }
-    if (!std::isfinite(c)) ok = false;
+    // A product that overflowed or underflowed to zero is no size of the unit.
+    if (!std::isfinite(c) || c == 0.0) ok = false;
     return c;
 }
 
@@ -123,11 +124,13 @@ double unit_convert_factor(const wxl_unit &from, const wxl_unit &to, bool &ok,
     const double f1 = unit_to_si_factor(from, off1, o1, ok1);
     const double f2 = unit_to_si_factor(to, off2, o2, ok2);
     if (!ok1 || !ok2) return ok = false, 0.0;
-    if (!off1 && !off2) return f1 / f2;
+    // Two representable sizes can still have a quotient beyond the doubles (Q~m^9 to q~m^9).
+    const double q = f1 / f2;
+    if (!std::isfinite(q) || q == 0.0) return ok = false, 0.0;
+    if (!off1 && !off2) return q;
     has_offset               = true;
     constexpr double epsilon = 2.220446049250313e-16;
-    if (off1 && off2 && std::fabs(o1 - o2) <= std::fabs(o1 + o2) * epsilon + epsilon)
-        return f1 / f2;
+    if (off1 && off2 && std::fabs(o1 - o2) <= std::fabs(o1 + o2) * epsilon + epsilon) return q;
     return ok = false, 0.0;
 }
 

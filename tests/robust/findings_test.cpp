@@ -1,0 +1,58 @@
+// Inputs found by the fuzz targets that once gave a wrong result, each with the property it
+// broke. The fuzz corpora replay them too; here they stay readable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "wexlan.h"
+
+namespace {
+
+wxl_unit unit(const char *text) {
+    bool ok          = false;
+    const wxl_unit u = wxl_parse_unit(text, &ok);
+    EXPECT_TRUE(ok) << text;
+    return u;
+}
+
+// A size below the smallest double used to come back as 0 with ok set, and converting such
+// a unit to itself gave NaN with ok set.
+TEST(fuzz_findings, si_factor_that_underflows_is_refused) {
+    for (const char *text : {"q~m^9*q~s^9", "c~qt^-1*Q~yr^-9"}) {
+        SCOPED_TRACE(text);
+        const wxl_unit u = unit(text);
+        bool ok = true, has_offset = true;
+        double offset = 1;
+        (void)wxl_unit_to_si_factor(&has_offset, &offset, &ok, u);
+        EXPECT_FALSE(ok);
+        ok             = true;
+        const double f = wxl_unit_convert_factor(&ok, &has_offset, u, u);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(f, 0.0);
+    }
+}
+
+// Two representable sizes whose quotient is beyond the doubles used to convert with an
+// infinite factor and ok set.
+TEST(fuzz_findings, conversion_factor_beyond_the_doubles_is_refused) {
+    struct conversion {
+        const char *from, *to;
+        bool ok;
+    };
+    const conversion cases[] = {
+        {"Q~m^9", "q~m^9", false}, // 10^540
+        {"q~m^9", "Q~m^9", false}, // 10^-540
+        {"Q~m^9", "m^9",   true }, // 10^270
+        {"k~m/h", "m/s",   true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        bool ok = !c.ok, has_offset = true;
+        const double f = wxl_unit_convert_factor(&ok, &has_offset, unit(c.from), unit(c.to));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_TRUE(std::isfinite(f));
+        EXPECT_EQ(f != 0.0, c.ok);
+    }
+}
+
+} // namespace
