@@ -76,22 +76,34 @@ def main():
         paths = b".a\n.a[0]\n.s.b\nm[1][0]\n.a.b[1][2]"
         write("dom", tag, struct.pack("<H", len(paths)) + paths + bytes([index & 1]) + doc)
 
-    # stream: mode 0 (frames), 1 (demux on a document), 2 (mux round trip), 3 (demux on
-    # chunk contents); the layouts are in fuzz_stream.cpp.
+    # stream: the layouts of the four modes are described in fuzz_stream.cpp.
     frame = lambda payload: b"WXF1" + struct.pack("<Q", len(payload)) + payload
-    write("stream", "frames", bytes([0, 0, 0]) + frame(b".a=1;") + frame(b"") + frame(b".b=[1,2];"))
-    write("stream", "frames_bad", bytes([0, 1, 0]) + frame(b".a=;.a") + frame(b"x"))
-    write("stream", "demux_doc",
-          bytes([1, 0]) + b".m=\x00\x01\x05\x00\x03\x03abc\x00;")
-    write("stream", "mux", bytes([2, 0, 3, 0]) + b"\x01\x05hello\x2c\x00\x07\x00\x00")
-    write("stream", "demux_chunks", bytes([3, 0]) + b"\x03\x03abc\xff\x03\x80\x01\x01\x02")
+    write("stream", "frames", bytes([0, 0, 0, 0]) + frame(b".a=1;") + frame(b"") +
+          frame(b".b=[1,2];"))
+    write("stream", "frames_bad", bytes([0, 1, 40, 2, 5, 1]) + frame(b".a=;.a") + frame(b"x") +
+          frame(b".c=2;") + b"WXF")
+    write("stream", "frames_stop", bytes([0, 2, 0, 0]) + frame(b".a=1;") * 3)
+    write("stream", "demux_doc", bytes([1, 0, 0, 0]) +
+          b".m=\x00\x01\x05\x00\x03\x03abc\x00;.n=\x00\x01\x02\x00\x01\x00\x00;")
+    write("stream", "demux_filter", bytes([1, 1, 4, 0]) +
+          b".n=\x00\x01\x01\x00\xff\x00;.m=\x00\x01\x04\x00\x07\x02ab\x00;")
+    write("stream", "mux", bytes([2, 0, 3, 5, 10, 0, 0, 0xC5, 3, 0, 7, 1, 0xF5]) +
+          bytes(range(8)) + bytes([0, 0, 1]) + b".a=1;")
+    write("stream", "mux_pretty", bytes([2, 1, 1, 0xAC, 0, 0, 1]) + b"x")
+    write("stream", "demux_chunks", bytes([3, 0, 3, 4, 0]) + b"\x03\x03ab" +
+          bytes([3, 0]) + b"c\x80\x01" + bytes([2, 0]) + b"\x01\x02")
 
     # units: mode 0 (unit text), 1 (unit record), 2 (annotation text)
     for i, text in enumerate([b"k~m/s^2", b"k~g*m\xc2\xb2/s\xc2\xb2", b"k~$EUR", b"no_unit",
                               b"\xc2\xb0C", b"Ki~B/s", b"(m*s)^-2", b"mol/(m^3*s)", b"%",
                               b"m^10", b"k~W*h"]):
         write("units", "unit_%02d" % i, bytes([0, 0]) + text)
-    write("units", "record", bytes([1, 0]) + struct.pack("<IIII", 1, 1, 0, 3) * 2)
+    # a record: count, then eight factors of (identifier, exponent, prefix kind, index)
+    factor = lambda uid, exp, kind, index: struct.pack("<HbBB", uid, exp, kind, index)
+    write("units", "record", bytes([1, 0, 3]) + factor(1, 1, 0, 15) + factor(3, -2, 0, 0) +
+          factor(177, 1, 0, 3) + factor(0, 1, 0, 0) * 5)
+    write("units", "record_binary", bytes([1, 0, 2]) + factor(90, 1, 1, 3) + factor(3, -1, 0, 0) +
+          factor(0, 0, 0, 0) * 6)
     for i, text in enumerate([b"uint:64,_16", b"float_fix:64,q16,k~m", b"datetime:gps",
                               b"sint:32768", b"float:256,_16", b"float_dec:32,$EUR",
                               b"utf8", b"bool", b"datetime:64,tai"]):
