@@ -23,6 +23,7 @@
 #include "bigfloat/decimal_interchange.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -57,6 +58,13 @@ constexpr wide pow10_wide(unsigned n) noexcept {
     }
     return r;
 }
+// 10^0 .. 10^77: every P and P + 7 of the formats
+inline constexpr auto pow10_wides = [] {
+    std::array<wide, max_digits + 8> t{};
+    for (unsigned n = 0; n < t.size(); ++n) t[n] = pow10_wide(n);
+    return t;
+}();
+
 constexpr bool wide_less(const word *a, const word *b) noexcept {
     for (std::size_t i = coef_words; i-- > 0;)
         if (a[i] != b[i]) return a[i] < b[i];
@@ -217,6 +225,11 @@ rounded round_to_format(const decimal_format &fmt, const char *d, std::size_t le
 std::size_t to_digits(word *a, std::size_t n, char *buf) noexcept {
     std::size_t len = 0; // least significant first, reversed at the end
     while (n > 0 && a[n - 1] == 0) --n;
+    if (n == 1) { // one word: no long division
+        for (word v = a[0]; v != 0; v /= 10) buf[len++] = static_cast<char>('0' + v % 10);
+        std::reverse(buf, buf + len);
+        return len;
+    }
     while (n > 0) {
         word chunk = div_1(a, n, pow10_19);
         while (n > 0 && a[n - 1] == 0) --n;
@@ -616,12 +629,24 @@ bool decode_decimal(wxl_float *f, const decimal_format &fmt, const std::uint32_t
         }
         biased = static_cast<std::int64_t>(g);
     }
-    const wide limit = pow10_wide(fmt.digits);
-    if (trimmed(coef, coef_words) == 0 || !wide_less(coef, limit.w)) {
+    if (trimmed(coef, coef_words) == 0 || !wide_less(coef, pow10_wides[fmt.digits].w)) {
         set_zero(*f, negative); // zero, or a non-canonical coefficient of more than P digits
         return true;
     }
     const std::int64_t x = biased - fmt.bias;
+    // 53 bits and a one-word coefficient: the binary64 fast paths of the text parser, fed the
+    // coefficient and exponent it would scan from the text (a result it leaves open, or one
+    // outside binary64's normal range, goes through the text)
+    if (f->precision == 53 && !exact_only && coef[1] == 0 && coef[0] < pow10_u64[19]) {
+        number_text t;
+        t.kind     = number_text::finite;
+        t.negative = negative;
+        t.base     = 10;
+        t.w19      = coef[0];
+        t.q19      = x;
+        std::uint64_t bits;
+        if (binary64_from_text_fast(t, bits) && store_binary64_at_53(*f, bits)) return true;
+    }
     // "-", the digits of N, "e" and x
     char text[1 + 80 + 2 + 24];
     char *s = text;

@@ -1,0 +1,1 @@
+wxl_add_bench(bigfloat_decimal)
