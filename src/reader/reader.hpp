@@ -174,7 +174,7 @@ class reader {
     bool complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept;
     const annotation_entry &lookup_annotation() noexcept;
     const unit_entry &lookup_unit() noexcept;
-    bool emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept;
+    bool emit_inferred(wxl_type_annotation ann, const wxl_unit &unit) noexcept;
     void set_event(std::uint32_t code, const wxl_type_annotation &ann, const wxl_unit &unit,
                    const char *text, std::uint32_t len) noexcept {
         ev_.code  = code;

@@ -219,7 +219,7 @@ constexpr inferred_set inferred_sets[] = {
 
 } // namespace
 
-bool reader::emit_inferred(const wxl_type_annotation &ann, const wxl_unit &unit) noexcept {
+bool reader::emit_inferred(wxl_type_annotation ann, const wxl_unit &unit) noexcept {
     const bool numeric = ann.type == WXL_TYPE_FLOAT || ann.type == WXL_TYPE_SINT ||
                          ann.type == WXL_TYPE_UINT || ann.type == WXL_TYPE_FLOAT_DEC;
     const bool has_bits = numeric || ann.type == WXL_TYPE_DATETIME;
@@ -356,6 +356,73 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
     std::uint32_t len        = tok_len_;
     const bool special =
         cls == cls_number && len != 0 && !is_digit(text[0]) && text[0] != '-' && text[0] != '.';
+
+    // The common case first: no type in force, no unit, a string, a boolean or a plain decimal
+    // number. The steps below give the same for it; this is the short way through them.
+    if (type_.ann.type == WXL_TYPE_NONE && unit_len_ == 0 && !special) {
+        wxl_type_annotation inferred{};
+        bool fits = true;
+        if (cls == cls_string) {
+            inferred.type = WXL_TYPE_UTF8;
+        } else if (cls == cls_bool) {
+            inferred.type = WXL_TYPE_BOOL;
+        } else {
+            std::uint32_t i     = 0;
+            const bool negative = len != 0 && text[0] == '-';
+            if (negative) i = 1;
+            std::uint64_t acc = 0;
+            bool overflow     = false;
+            for (; i < len; ++i) {
+                const std::uint32_t d = text[i] - std::uint32_t{'0'};
+                if (d > 9) break;
+                if (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
+                    overflow = true;
+                else if (!overflow)
+                    acc = acc * 10 + d;
+            }
+            bool has_point = false;
+            if (i < len && text[i] == '.') {
+                has_point = true;
+                for (++i; i < len && is_digit(text[i]); ++i) {}
+            }
+            if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+                has_point = true;
+                i         = len;
+            }
+            // Date-time literals and second counts under an announced datetime go the long way.
+            const bool long_way =
+                i != len || (!has_point && has_announced_ && announced_.type == WXL_TYPE_DATETIME);
+            if (!long_way) {
+                inferred.bits = 64;
+                if (has_point) {
+                    inferred.type = WXL_TYPE_FLOAT;
+                } else if (negative) {
+                    inferred.type = WXL_TYPE_SINT;
+                    fits          = !overflow && acc <= (std::uint64_t{1} << 63);
+                } else {
+                    inferred.type = WXL_TYPE_UINT;
+                    fits          = !overflow;
+                }
+            }
+        }
+        if (inferred.type != WXL_TYPE_NONE) {
+            if (!fits) return fail_value(WXL_STATUS_VALUE_OUT_OF_RANGE);
+            const bool announce = !(has_announced_ && compatible(announced_, inferred));
+            if (announce) {
+                if (!emit_inferred(inferred, empty_unit)) return false;
+                // Field by field: the record was built in pieces in registers.
+                announced_.type  = inferred.type;
+                announced_.bits  = inferred.bits;
+                announced_.param = inferred.param;
+                has_announced_   = true;
+            }
+            type_.ann.type  = announced_.type;
+            type_.ann.bits  = announced_.bits;
+            type_.ann.param = announced_.param;
+            set_event(code, announced_, empty_unit, reinterpret_cast<const char *>(text), len);
+            return emit(WXL_EVENT_VALUE, ev_);
+        }
+    }
 
     // 1. The unit after the value.
     const bool has_unit  = unit_len_ != 0;
