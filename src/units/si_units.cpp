@@ -5,6 +5,7 @@
 #include "units/unit_names.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace wxl::units {
 
@@ -134,6 +135,14 @@ double unit_convert_factor(const wxl_unit &from, const wxl_unit &to, bool &ok,
     return ok = false, 0.0;
 }
 
+namespace {
+// A scale that overflowed, or fell below the normal doubles (where it loses digits, down to
+// 0 for a~nmi^9*a~mmHg^9 and its 10^-324), no longer gives the size.
+bool scale_representable(double scale) noexcept {
+    return std::isfinite(scale) && std::fabs(scale) >= std::numeric_limits<double>::min();
+}
+} // namespace
+
 wxl_unit unit_reduce(const wxl_unit &u, double &scale, bool &inexact) noexcept {
     verify_conv_table_once();
     scale   = 1.0;
@@ -160,7 +169,7 @@ wxl_unit unit_reduce(const wxl_unit &u, double &scale, bool &inexact) noexcept {
     for (uint32_t k = 0; k < item_count; ++k) {
         const item &it = items[k];
         scale          = std::ldexp(scale_by_pow10(scale, it.pow10), it.pow2);
-        if (!std::isfinite(scale)) inexact = true;
+        if (!scale_representable(scale)) inexact = true;
         if (it.exponent == 0) continue; // cancelled
         if (it.exponent >= -9 && it.exponent <= 9) {
             r.factors[r.count++] = {it.unit_id, it.exponent, prefix_decimal, 0};
@@ -172,6 +181,7 @@ wxl_unit unit_reduce(const wxl_unit &u, double &scale, bool &inexact) noexcept {
             const double p = power(si_conv_table[it.unit_id].factor,
                                    it.exponent < 0 ? -it.exponent : it.exponent);
             scale          = it.exponent < 0 ? scale / p : scale * p;
+            if (!scale_representable(scale)) inexact = true;
         }
     }
     // Canonical order (stable insertion sort): positive exponents first, larger first;

@@ -55,4 +55,24 @@ TEST(fuzz_findings, conversion_factor_beyond_the_doubles_is_refused) {
     }
 }
 
+// The prefixes of a~nmi^9*a~mmHg^9 make 10^-324, below the doubles: the reduction used to
+// give scale 0 while calling itself exact.
+TEST(fuzz_findings, reduction_whose_scale_underflows_is_inexact) {
+    const wxl_unit u = unit("a~nmi^9*a~mmHg^9");
+    bool ok          = false;
+    const double si  = wxl_unit_to_si_factor(nullptr, nullptr, &ok, u);
+    ASSERT_TRUE(ok);
+    EXPECT_GT(si, 0.0);
+    double scale = 0;
+    bool inexact = false;
+    (void)wxl_unit_reduce(&scale, &inexact, u);
+    EXPECT_TRUE(inexact);
+
+    // One step short of the edge the scale is still exact.
+    inexact = true;
+    (void)wxl_unit_reduce(&scale, &inexact, unit("f~nmi^9*f~mmHg^9"));
+    EXPECT_FALSE(inexact);
+    EXPECT_DOUBLE_EQ(scale, 1e-270);
+}
+
 } // namespace
