@@ -63,6 +63,9 @@ class builder {
     }
 
     static bool on_event(void *user, wxlr_event_kind kind, const wxlr_event *ev) noexcept {
+        // Annotation events come with most values and need nothing (each value event carries
+        // its own annotation): answer them before the full handler sets up its frame.
+        if (kind >= WXL_EVENT_ANNOTATION_BEGIN && kind <= WXL_EVENT_ANNOTATION_PARAM) return true;
         return static_cast<builder *>(user)->handle(kind, *ev);
     }
 
@@ -78,7 +81,7 @@ class builder {
     wxl_status status() const noexcept { return status_; }
 
   private:
-    bool handle(wxlr_event_kind kind, const wxlr_event &ev) noexcept {
+    __attribute__((noinline)) bool handle(wxlr_event_kind kind, const wxlr_event &ev) noexcept {
         switch (kind) {
         case WXL_EVENT_KEY:
             if (!settle()) return false;
@@ -211,14 +214,14 @@ class builder {
         auto *c = static_cast<container *>(doc_.mem.alloc(head + body));
         if (!c) return false;
         std::memset(c, 0, sizeof(container));
-        c->kind  = static_cast<std::uint8_t>(is_array ? WXL_DOM_ARRAY : WXL_DOM_STRUCT);
-        c->type  = f.type;
-        c->bits  = f.bits;
-        c->param = f.param;
-        c->flags = static_cast<std::uint8_t>(flag_arena | unit_flag | (has_rows ? flag_rows : 0));
-        c->count = count;
-        c->u.grow.cap = count;
-        char *p       = reinterpret_cast<char *>(c);
+        c->kind    = static_cast<std::uint8_t>(is_array ? WXL_DOM_ARRAY : WXL_DOM_STRUCT);
+        c->type    = f.type;
+        c->bits    = f.bits;
+        c->param   = f.param;
+        c->flags   = static_cast<std::uint8_t>(flag_arena | unit_flag | (has_rows ? flag_rows : 0));
+        c->count   = count;
+        c->u.owner = &doc_;
+        char *p    = reinterpret_cast<char *>(c);
         if (has_rows) std::memcpy(p + sizeof(container), f.row_len, sizeof f.row_len);
         unit_store(p + sizeof(container) + (has_rows ? row_lengths_count * 4 : 0), f.unit,
                    unit_flag);
@@ -232,8 +235,8 @@ class builder {
             c->v.entries = reinterpret_cast<wxl_dom_entry *>(p + head);
             if (count) std::memcpy(c->v.entries, src, count * sizeof(wxl_dom_entry));
         }
-        if (frames_[frame_count_ - 1].level == level_doc)
-            return entries_push(doc_.entries, doc_.count, doc_.cap, true, f.key, c);
+        c->spare = static_cast<std::uint8_t>(container_status(c, frame_count_ - 1));
+        if (frames_[frame_count_ - 1].level == level_doc) return add_top(f.key, c);
         scratch_[f.slot].node = c;
         return true;
     }
@@ -243,7 +246,7 @@ class builder {
         switch (frames_[frame_count_ - 1].level) {
         case level_doc: {
             char *key = doc_key();
-            return key && entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n);
+            return key && add_top(key, n);
         }
         case level_struct: {
             char *key = member_key();
@@ -252,6 +255,10 @@ class builder {
         default:
             return scratch_push(n);
         }
+    }
+
+    bool add_top(char *key, wxl_dom_node *n) noexcept {
+        return entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n);
     }
 
     // The name of the next top-level entry; it stays current.
@@ -323,7 +330,7 @@ class builder {
             return nullptr;
         }
         std::uint8_t unit_flag      = 0;
-        const std::size_t unit_size = unit_storage(ev.unit, unit_flag);
+        const std::size_t unit_size = ev.unit.count ? unit_storage(ev.unit, unit_flag) : 0;
         const std::size_t size      = tail ? align_up(sizeof(wxl_dom_node) + unit_size, 4) + tail
                                            : sizeof(wxl_dom_node) + unit_size;
         auto *n                     = static_cast<wxl_dom_node *>(doc_.mem.alloc(size));
@@ -335,7 +342,7 @@ class builder {
         n->bits  = static_cast<std::uint16_t>(ev.bits);
         n->param = static_cast<std::uint16_t>(ev.param);
         n->v.u   = 0;
-        unit_store(n + 1, ev.unit, unit_flag);
+        if (unit_flag) unit_store(n + 1, ev.unit, unit_flag);
         return n;
     }
 
@@ -407,7 +414,9 @@ class builder {
     }
 
     static bool is_special(const wxlr_event &ev) noexcept {
-        if (ev.text_length > 9) return false;
+        // "nan", "inf" and "ninf" only: a cheap look at the first byte spares the call.
+        if (ev.text_length == 0 || ev.text_length > 9 || (ev.text[0] != 'n' && ev.text[0] != 'i'))
+            return false;
         char t[10];
         std::memcpy(t, ev.text, ev.text_length);
         t[ev.text_length] = '\0';

@@ -13,31 +13,26 @@ namespace {
 
 constexpr std::size_t packed_factor_size = 5; // u16 identifier, i8 exponent, u8 kind, u8 index
 
+// A unit with no factors is no unit; the factors past count are zero by the record's rule.
 bool is_zero_unit(const wxl_unit &u) noexcept {
-    static constexpr wxl_unit zero{};
-    return std::memcmp(&u, &zero, sizeof u) == 0;
+    return u.count == 0;
 }
 
 bool is_neutral_unit(const wxl_unit &u) noexcept {
-    wxl_unit neutral{};
-    neutral.count               = 1;
-    neutral.factors[0].exponent = 1;
-    return std::memcmp(&u, &neutral, sizeof u) == 0;
+    const wxl_unit_factor &f = u.factors[0];
+    return u.count == 1 && f.unit_id == 0 && f.exponent == 1 && f.prefix_kind == 0 &&
+           f.prefix_index == 0;
 }
 
-// True when every used factor fits the packed form and the unused ones are zero, so that
-// the packed form gives back exactly the same record.
+// True when every used factor fits the packed form, which then gives back the same record
+// (the factors past count are zero).
 bool is_packable(const wxl_unit &u) noexcept {
     if (u.count > WXL_UNIT_MAX_FACTORS) return false;
-    for (std::uint32_t i = 0; i < WXL_UNIT_MAX_FACTORS; ++i) {
+    for (std::uint32_t i = 0; i < u.count; ++i) {
         const wxl_unit_factor &f = u.factors[i];
-        if (i >= u.count) {
-            if (f.unit_id != 0 || f.exponent != 0 || f.prefix_kind != 0 || f.prefix_index != 0)
-                return false;
-        } else if (f.unit_id > 0xFFFF || f.exponent < -128 || f.exponent > 127 ||
-                   f.prefix_kind > 0xFF || f.prefix_index > 0xFF) {
+        if (f.unit_id > 0xFFFF || f.exponent < -128 || f.exponent > 127 || f.prefix_kind > 0xFF ||
+            f.prefix_index > 0xFF)
             return false;
-        }
     }
     return true;
 }
@@ -247,9 +242,14 @@ void node_destroy(wxl_dom_node *root) noexcept {
 
 void doc_destroy(wxl_dom_doc *doc) noexcept {
     if (!doc) return;
+    // A parsed tree that no one has added to holds nothing but its arena, which goes at once.
     for (std::uint32_t i = 0; i < doc->count; ++i) {
-        if (i >= doc->arena_keys) core::mem_free(doc->entries[i].key);
-        node_destroy(doc->entries[i].node);
+        if (i >= doc->arena_keys) {
+            core::mem_free(doc->entries[i].key);
+            node_destroy(doc->entries[i].node);
+        } else if (doc->mutated) {
+            node_destroy(doc->entries[i].node);
+        }
     }
     core::mem_free(doc->entries);
     doc->~wxl_dom_doc();
@@ -271,7 +271,8 @@ namespace {
 // not a heap block of its own (the exact-size items of a parsed node) moves to one.
 template <class T>
 bool reserve_one(T *&items, std::uint32_t count, std::uint32_t &cap, bool is_heap) noexcept {
-    if (count < cap && is_heap) return true;
+    if (!is_heap) cap = count; // exact size: full
+    if (count < cap) return true;
     if (count >= max_entries) return false;
     std::uint64_t want = cap < first_capacity ? first_capacity : std::uint64_t{cap} * 2;
     if (want <= count) want = std::uint64_t{count} + 1;
@@ -293,6 +294,18 @@ bool owns_heap_items(const wxl_dom_node *n) noexcept {
     return (n->flags & flag_items_heap) != 0 || !(n->flags & flag_arena);
 }
 
+// Room for one more member or element. A parsed container moves its items to the heap on
+// its first growth and tells its document that the tree now mixes in heap nodes.
+template <class T> bool grow_container(container *c, T *&items) noexcept {
+    const bool is_heap = owns_heap_items(c);
+    std::uint32_t cap  = is_heap ? c->u.grow.cap : c->count;
+    if (!reserve_one(items, c->count, cap, is_heap)) return false;
+    if (!is_heap && c->u.owner) c->u.owner->mutated = true;
+    c->u.grow.cap = cap;
+    c->flags |= flag_items_heap;
+    return true;
+}
+
 } // namespace
 
 bool entries_push(wxl_dom_entry *&entries, std::uint32_t &count, std::uint32_t &cap, bool is_heap,
@@ -311,12 +324,12 @@ bool struct_add(wxl_dom_node *node, const char *key, std::uint32_t key_len,
         return false;
     }
     container *c = as_container(node);
-    if (!entries_push(c->v.entries, c->count, c->u.grow.cap, owns_heap_items(c), copy, member)) {
+    if (!grow_container(c, c->v.entries)) {
         core::mem_free(copy);
         node_destroy(member);
         return false;
     }
-    c->flags |= flag_items_heap;
+    c->v.entries[c->count++] = wxl_dom_entry{copy, member};
     return true;
 }
 
@@ -339,11 +352,10 @@ bool array_append(wxl_dom_node *node, wxl_dom_node *element) noexcept {
         return false;
     }
     container *c = as_container(node);
-    if (!reserve_one(c->v.items, c->count, c->u.grow.cap, owns_heap_items(c))) {
+    if (!grow_container(c, c->v.items)) {
         node_destroy(element);
         return false;
     }
-    c->flags |= flag_items_heap;
     c->v.items[c->count++] = element;
     return true;
 }

@@ -29,7 +29,7 @@ struct wxl_dom_node {
     std::uint8_t kind;   // WXL_DOM_*
     std::uint8_t type;   // type kind of the value's annotation, WXL_TYPE_*
     std::uint8_t flags;  // wxl::dom::flag_*
-    std::uint8_t spare;  // zero
+    std::uint8_t spare;  // parsed containers: their validation status; zero otherwise
     std::uint16_t bits;  // annotation width; 0 = not given
     std::uint16_t param; // base, fraction bits or epoch index
     union {
@@ -64,9 +64,10 @@ struct container : wxl_dom_node {
     std::uint32_t aux;   // structs: keys [0, aux) live in the arena; arrays: row count
     union {
         struct {
-            std::uint32_t cap; // room in v.entries / v.items
+            std::uint32_t cap; // room in v.entries / v.items (with flag_items_heap or a heap node)
             std::uint32_t spare;
         } grow;
+        wxl_dom_doc *owner; // a parsed node whose entries or items never grew: its document
         wxl_dom_node *link; // used only while the node is being released
     } u;
 };
@@ -165,8 +166,9 @@ struct wxl_dom_doc {
     wxl_dom_entry *entries;   // heap block, or NULL
     std::uint32_t count;      // entries in use
     std::uint32_t cap;        // room in entries
-    std::uint32_t arena_keys; // names [0, arena_keys) live in the arena
+    std::uint32_t arena_keys; // entries [0, arena_keys) were parsed: arena names and nodes
     wxl_status error;         // parse status
+    bool mutated;             // a parsed container has grown: heap nodes may sit in the tree
     wxl::dom::arena mem;      // blocks of a parsed tree
 };
 
@@ -212,7 +214,11 @@ namespace wxl::dom {
 
 wxl_dom_doc *parse(const void *data, std::uint32_t len) noexcept;
 wxl_dom_doc *parse_fd(int fd, std::uint64_t limit) noexcept;
-// Duplicate keys and array shapes of a parsed tree: the first failure, or "none".
+// The duplicate keys and array shapes of a container that has just closed, its members
+// and elements checked before it (their statuses are kept in their spare byte).
+wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth) noexcept;
+// The first failure of a parsed tree, or "none": duplicate top-level names, then each
+// top-level node's status.
 wxl_status validate(const wxl_dom_doc &doc) noexcept;
 // Duplicate keys among entries: "duplicate_struct_key" or "none".
 wxl_status find_duplicates(const wxl_dom_entry *entries, std::uint32_t count) noexcept;

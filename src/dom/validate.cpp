@@ -4,6 +4,8 @@
 // strict at the top (equal counts, rows, row lengths, date-time epochs and compatible
 // units) and lenient for struct members, which must only agree in kind and keys.
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "core/alloc.hpp"
 #include "dom/node.hpp"
@@ -13,20 +15,33 @@ namespace wxl::dom {
 namespace {
 
 constexpr std::uint32_t max_depth        = WXL_DOM_VALIDATE_DEPTH;
-constexpr std::uint32_t pairwise_entries = 16; // below this, no sort is worth its cost
+constexpr std::uint32_t pairwise_entries = 6;  // compared pair by pair
+constexpr std::uint32_t small_entries    = 64; // checked with a table on the stack
 
 bool clash_candidate(const char *key) noexcept {
     return key && key[0] != '\0'; // absent and empty keys never clash
+}
+
+bool same_key(const char *a, const char *b) noexcept {
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
 wxl_status pairwise(const wxl_dom_entry *entries, std::uint32_t count) noexcept {
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!clash_candidate(entries[i].key)) continue;
         for (std::uint32_t j = i + 1; j < count; ++j)
-            if (clash_candidate(entries[j].key) && std::strcmp(entries[i].key, entries[j].key) == 0)
+            if (clash_candidate(entries[j].key) && same_key(entries[i].key, entries[j].key))
                 return WXL_STATUS_DUPLICATE_STRUCT_KEY;
     }
     return WXL_STATUS_NONE;
+}
+
+// FNV-1a over the key's bytes.
+std::uint64_t key_hash(const char *key) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(key); *p; ++p)
+        h = (h ^ *p) * 0x100000001b3u;
+    return h;
 }
 
 bool is_number(const wxl_dom_node *n) noexcept {
@@ -110,25 +125,98 @@ wxl_status compare(const wxl_dom_node *a, const wxl_dom_node *b, bool strict,
     }
 }
 
-// Validates a node and everything below it. Parsed trees are at most a few hundred levels
-// deep (the reader limits nesting), so the recursion stays shallow.
-wxl_status validate_node(const wxl_dom_node *n, std::uint32_t depth) noexcept {
+// Inserts every non-empty key into an open-addressing set of a power-of-two size at least
+// twice the count, so each key costs one hash and about one probe. A slot holds the entry
+// index plus one (0 is empty) and, in wide slots, the hash's upper half, which settles most
+// probes without comparing keys.
+wxl_status hashed_small(const wxl_dom_entry *entries, std::uint32_t count) noexcept {
+    constexpr std::size_t slots = 2 * small_entries, mask = slots - 1;
+    std::uint8_t table[slots] = {};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char *key = entries[i].key;
+        if (!clash_candidate(key)) continue;
+        for (std::size_t pos = key_hash(key) & mask;; pos = (pos + 1) & mask) {
+            const std::uint32_t slot = table[pos];
+            if (slot == 0) {
+                table[pos] = static_cast<std::uint8_t>(i + 1);
+                break;
+            }
+            if (same_key(entries[slot - 1].key, key)) return WXL_STATUS_DUPLICATE_STRUCT_KEY;
+        }
+    }
+    return WXL_STATUS_NONE;
+}
+
+// Sorts (tag << 32 | index) records by tag: four stable passes over the tag's bytes.
+void sort_by_tag(std::uint64_t *recs, std::uint64_t *tmp, std::uint32_t n) noexcept {
+    for (unsigned shift = 32; shift < 64; shift += 8) {
+        std::uint32_t start[257] = {};
+        for (std::uint32_t i = 0; i < n; ++i) ++start[((recs[i] >> shift) & 0xFF) + 1];
+        for (unsigned b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (std::uint32_t i = 0; i < n; ++i) tmp[start[(recs[i] >> shift) & 0xFF]++] = recs[i];
+        std::swap(recs, tmp);
+    }
+}
+
+// Large lists: each name's hash and index in a record, the records sorted by hash, equal
+// hashes compared by name. Sequential passes, where a hash table would miss the cache at
+// every name of a large document.
+wxl_status sorted_hashes(const wxl_dom_entry *entries, std::uint32_t count,
+                         std::uint64_t *recs) noexcept {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (clash_candidate(entries[i].key))
+            recs[n++] = (key_hash(entries[i].key) & 0xFFFFFFFF00000000u) | i;
+    sort_by_tag(recs, recs + count, n); // an even number of passes: sorted back in recs
+    for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t end = i + 1;
+        while (end < n && (recs[end] >> 32) == (recs[i] >> 32)) ++end;
+        for (std::uint32_t a = i; a + 1 < end; ++a)
+            for (std::uint32_t b = a + 1; b < end; ++b)
+                if (same_key(entries[recs[a] & 0xFFFFFFFFu].key,
+                             entries[recs[b] & 0xFFFFFFFFu].key))
+                    return WXL_STATUS_DUPLICATE_STRUCT_KEY;
+        i = end;
+    }
+    return WXL_STATUS_NONE;
+}
+
+// The status of a node at a depth: a container's own, computed when it closed; nothing for
+// a value unless it lies too deep.
+wxl_status node_status(const wxl_dom_node *n, std::uint32_t depth) noexcept {
+    if (is_container(n->kind)) return n->spare;
+    return depth > max_depth ? WXL_STATUS_ARRAY_NESTING_TOO_HIGH : WXL_STATUS_NONE;
+}
+
+} // namespace
+
+wxl_status find_duplicates(const wxl_dom_entry *entries, std::uint32_t count) noexcept {
+    if (count <= pairwise_entries) return pairwise(entries, count);
+    if (count <= small_entries) return hashed_small(entries, count);
+    core::owned<std::uint64_t> recs(core::mem_alloc_array<std::uint64_t>(std::size_t{count} * 2));
+    if (!recs) return pairwise(entries, count); // the same answer, without memory
+    return sorted_hashes(entries, count, recs.get());
+}
+
+// A struct: its duplicate keys, then its members in order. An array: its elements in order,
+// each followed by its comparison with the first non-null element. Members and elements
+// closed before the container, so their own statuses are known; the container is checked
+// while its children are still in the cache.
+wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth) noexcept {
     if (depth > max_depth)
         return n->kind == WXL_DOM_STRUCT ? WXL_STATUS_STRUCT_NESTING_TOO_HIGH
                                          : WXL_STATUS_ARRAY_NESTING_TOO_HIGH;
+    const container *c = as_container(n);
     if (n->kind == WXL_DOM_STRUCT) {
-        const container *c = as_container(n);
-        wxl_status s       = find_duplicates(c->v.entries, c->count);
+        wxl_status s = find_duplicates(c->v.entries, c->count);
         for (std::uint32_t i = 0; s == WXL_STATUS_NONE && i < c->count; ++i)
-            s = validate_node(c->v.entries[i].node, depth + 1);
+            s = node_status(c->v.entries[i].node, depth + 1);
         return s;
     }
-    if (n->kind != WXL_DOM_ARRAY) return WXL_STATUS_NONE;
-    const container *c        = as_container(n);
     const wxl_dom_node *first = nullptr;
     for (std::uint32_t i = 0; i < c->count; ++i) {
         const wxl_dom_node *e = c->v.items[i];
-        wxl_status s          = validate_node(e, depth + 1);
+        wxl_status s          = node_status(e, depth + 1);
         if (s != WXL_STATUS_NONE) return s;
         if (e->kind == WXL_DOM_NULL) continue;
         if (!first) {
@@ -141,26 +229,10 @@ wxl_status validate_node(const wxl_dom_node *n, std::uint32_t depth) noexcept {
     return WXL_STATUS_NONE;
 }
 
-} // namespace
-
-wxl_status find_duplicates(const wxl_dom_entry *entries, std::uint32_t count) noexcept {
-    if (count < pairwise_entries) return pairwise(entries, count);
-    core::owned<const char *> keys(core::mem_alloc_array<const char *>(count));
-    if (!keys) return pairwise(entries, count); // same answer, without memory
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (clash_candidate(entries[i].key)) keys[n++] = entries[i].key;
-    std::sort(keys.get(), keys.get() + n,
-              [](const char *x, const char *y) { return std::strcmp(x, y) < 0; });
-    for (std::uint32_t i = 1; i < n; ++i)
-        if (std::strcmp(keys[i - 1], keys[i]) == 0) return WXL_STATUS_DUPLICATE_STRUCT_KEY;
-    return WXL_STATUS_NONE;
-}
-
 wxl_status validate(const wxl_dom_doc &doc) noexcept {
     wxl_status s = find_duplicates(doc.entries, doc.count);
     for (std::uint32_t i = 0; s == WXL_STATUS_NONE && i < doc.count; ++i)
-        s = validate_node(doc.entries[i].node, 0);
+        s = node_status(doc.entries[i].node, 0);
     return s;
 }
 

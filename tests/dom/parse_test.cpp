@@ -25,80 +25,80 @@ struct status_case {
 
 const status_case status_cases[] = {
   // duplicate keys, at the top and at depth; keys differing only in case do not clash
-    {".a = 1; .b = 2;",                                                "none"},
-    {".a = 1; .a = 2;",                                                "duplicate_struct_key"},
-    {".a = 1; .A = 2;",                                                "none"},
-    {".s = { .x = 1; .x = [2]; };",                                    "duplicate_struct_key"},
-    {".s = { .t = { .y = 1; .z = 1; .y = 1; }; };",                    "duplicate_struct_key"},
-    {".s = [{ .x = 1; .x = 1; }];",                                    "duplicate_struct_key"},
-    {".s = { .x = 1; }; .t = { .x = 1; };",                            "none"},
+    {".a = 1; .b = 2;",                                                                   "none"                       },
+    {".a = 1; .a = 2;",                                                                   "duplicate_struct_key"       },
+    {".a = 1; .A = 2;",                                                                   "none"                       },
+    {".s = { .x = 1; .x = [2]; };",                                                       "duplicate_struct_key"       },
+    {".s = { .t = { .y = 1; .z = 1; .y = 1; }; };",                                       "duplicate_struct_key"       },
+    {".s = [{ .x = 1; .x = 1; }];",                                                       "duplicate_struct_key"       },
+    {".s = { .x = 1; }; .t = { .x = 1; };",                                               "none"                       },
     {".k0=0;.k1=1;.k2=2;.k3=3;.k4=4;.k5=5;.k6=6;.k7=7;.k8=8;.k9=9;.ka=0;.kb=0;.kc=0;.kd=0;.ke=0;."
-     "kf=0;.kg=0;",                                                                 "none"},
+     "kf=0;.kg=0;",                                                                  "none"                       },
     {".k0=0;.k1=1;.k2=2;.k3=3;.k4=4;.k5=5;.k6=6;.k7=7;.k8=8;.k9=9;.ka=0;.kb=0;.kc=0;.kd=0;.ke=0;."
-     "kf=0;.k3=0;",                                                                "duplicate_struct_key"           },
+     "kf=0;.k3=0;",                                                                  "duplicate_struct_key"       },
  // kinds of array elements: numbers mix, nulls match anything
-    {".a = [1, 2.5, -3, 4e2];","none"},
-    {".a = [1, \"x\"];",                                                                                "array_element_type_mismatch"                                                                                                                },
-    {".a = [\"x\", 1];","array_element_type_mismatch"},
-    {".a = [null, 1, null, 2];",                                                                                "none"                                                                                                                                                                                                                                            },
-    {".a = [null, 1, \"x\"];","array_element_type_mismatch"},
-    {".a = [,, \"x\", \"y\"];",                                                         "none"                                                                                                                                                                                                                                                                                                                          },
-    {".a = [true, 1];",  "array_element_type_mismatch"},
-    {".a = [on, off, true];",                                  "none"                                                                                                                                                                                                                                                                                                                                                          },
-    {".a = [word, other];",                         "none"},
-    {".a = [\"s\", word];",                                  "array_element_type_mismatch"                                                                                                                                                                                                                                                                                                                                                                   },
-    {".a = [&.x, &.y];",  "none"},
-    {".a = [[1], \"x\"];",                                                         "array_element_type_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                          },
-    {".a = [{}, []];","array_element_type_mismatch"},
+    {".a = [1, 2.5, -3, 4e2];",                                                           "none"                       },
+    {".a = [1, \"x\"];",                                                                  "array_element_type_mismatch"},
+    {".a = [\"x\", 1];",                                                                  "array_element_type_mismatch"},
+    {".a = [null, 1, null, 2];",                                                          "none"                       },
+    {".a = [null, 1, \"x\"];",                                                            "array_element_type_mismatch"},
+    {".a = [,, \"x\", \"y\"];",                                                           "none"                       },
+    {".a = [true, 1];",                                                                   "array_element_type_mismatch"},
+    {".a = [on, off, true];",                                                             "none"                       },
+    {".a = [word, other];",                                                               "none"                       },
+    {".a = [\"s\", word];",                                                               "array_element_type_mismatch"},
+    {".a = [&.x, &.y];",                                                                  "none"                       },
+    {".a = [[1], \"x\"];",                                                                "array_element_type_mismatch"},
+    {".a = [{}, []];",                                                                    "array_element_type_mismatch"},
  // structs: same keys in the same order, members compared leniently
-    {".a = [{ .x = 1; .y = 2; }, { .x = 3; .y = 4; }];",                                                         "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        },
-    {".a = [{ .x = 1; .y = 2; }, { .y = 2; .x = 1; }];",  "struct_shape_mismatch"},
-    {".a = [{ .x = 1; }, { .x = 1; .y = 2; }];",                                        "struct_shape_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              },
-    {".a = [{ .x = 1; }, { .z = 1; }];",  "struct_shape_mismatch"},
-    {".a = [{ .x = 1; }, { .x = \"s\"; }];",                                        "array_element_type_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    },
-    {".a = [{ .v = [1, 2]; }, { .v = [1]; }];","none"}, // lenient: counts free
-    {".a = [{ .v = [[1, 2]]; }, { .v = [[1]]; }];",                                                               "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       },
-    {".a = [{ .v = [1]; }, { .v = [\"x\"]; }];","array_element_type_mismatch"}, // kinds not
-    {".a = [{ .v = { .p = 1; }; }, { .v = { .q = 1; }; }];",                                        "struct_shape_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   },
-    {".a = [{ .v = 1 m; }, { .v = 1 s; }];",  "none"}, // lenient: units free
+    {".a = [{ .x = 1; .y = 2; }, { .x = 3; .y = 4; }];",                                  "none"                       },
+    {".a = [{ .x = 1; .y = 2; }, { .y = 2; .x = 1; }];",                                  "struct_shape_mismatch"      },
+    {".a = [{ .x = 1; }, { .x = 1; .y = 2; }];",                                          "struct_shape_mismatch"      },
+    {".a = [{ .x = 1; }, { .z = 1; }];",                                                  "struct_shape_mismatch"      },
+    {".a = [{ .x = 1; }, { .x = \"s\"; }];",                                              "array_element_type_mismatch"},
+    {".a = [{ .v = [1, 2]; }, { .v = [1]; }];",                                           "none"                       }, // lenient: counts free
+    {".a = [{ .v = [[1, 2]]; }, { .v = [[1]]; }];",                                       "none"                       },
+    {".a = [{ .v = [1]; }, { .v = [\"x\"]; }];",                                          "array_element_type_mismatch"}, // kinds not
+    {".a = [{ .v = { .p = 1; }; }, { .v = { .q = 1; }; }];",                              "struct_shape_mismatch"      },
+    {".a = [{ .v = 1 m; }, { .v = 1 s; }];",                                              "none"                       }, // lenient: units free
   // arrays: strict at the top level of each comparison
-    {".a = [[1, 2], [3, 4]];",                                                         "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          },
-    {".a = [[1, 2], [3]];",  "array_row_size_mismatch"},
-    {".a = [[1, 2], [3, 4, 5]];",                                      "array_row_size_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              },
-    {".a = [[1, 2] / [3, 4], [5, 6] / [7, 8]];",  "none"},
-    {".a = [[1, 2] / [3, 4], [1, 2, 3, 4]];",                                                         "array_row_size_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     },
-    {".a = [[1, 2, 3] / [4, 5, 6], [1, 2] / [3, 4] / [5, 6]];","array_row_size_mismatch"},
-    {".a = [[[1, 2]], [[3]]];",                                                         "array_row_size_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               }, // strict all the way
-    {".a = [[[1]], [[\"x\"]]];","array_element_type_mismatch"},
-    {".a = [[], [1]];",                                                     "array_row_size_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     },
-    {".a = [[null], [1]];","none"},
-    {".a = [[1], [null]];",                                                                        "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          },
+    {".a = [[1, 2], [3, 4]];",                                                            "none"                       },
+    {".a = [[1, 2], [3]];",                                                               "array_row_size_mismatch"    },
+    {".a = [[1, 2], [3, 4, 5]];",                                                         "array_row_size_mismatch"    },
+    {".a = [[1, 2] / [3, 4], [5, 6] / [7, 8]];",                                          "none"                       },
+    {".a = [[1, 2] / [3, 4], [1, 2, 3, 4]];",                                             "array_row_size_mismatch"    },
+    {".a = [[1, 2, 3] / [4, 5, 6], [1, 2] / [3, 4] / [5, 6]];",                           "array_row_size_mismatch"    },
+    {".a = [[[1, 2]], [[3]]];",                                                           "array_row_size_mismatch"    }, // strict all the way
+    {".a = [[[1]], [[\"x\"]]];",                                                          "array_element_type_mismatch"},
+    {".a = [[], [1]];",                                                                   "array_row_size_mismatch"    },
+    {".a = [[null], [1]];",                                                               "none"                       },
+    {".a = [[1], [null]];",                                                               "none"                       },
  // numbers in arrays: units and date-time epochs
-    {".a = [<uint:m> 1, <uint:k~m> 2];","none"},
-    {".a = [<uint:m> 1, <uint:s> 2];",                                                                        "array_element_type_mismatch"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               },
-    {".a = [<uint:m> 1, 2];","array_element_type_mismatch"},
-    {".a = [<float:m/s> 1, <float:k~m/h> 2];",                                                                        "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           },
-    {".a = [5, <datetime> 2015-01-01T00:00:00Z];","array_element_type_mismatch"},
-    {".a = [<datetime> 2015-01-01T00:00:00Z, <datetime> 2016-01-01T00:00:00Z];",                                                 "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         },
+    {".a = [<uint:m> 1, <uint:k~m> 2];",                                                  "none"                       },
+    {".a = [<uint:m> 1, <uint:s> 2];",                                                    "array_element_type_mismatch"},
+    {".a = [<uint:m> 1, 2];",                                                             "array_element_type_mismatch"},
+    {".a = [<float:m/s> 1, <float:k~m/h> 2];",                                            "none"                       },
+    {".a = [5, <datetime> 2015-01-01T00:00:00Z];",                                        "array_element_type_mismatch"},
+    {".a = [<datetime> 2015-01-01T00:00:00Z, <datetime> 2016-01-01T00:00:00Z];",          "none"                       },
     {".a = [<datetime:unix> 2015-01-01T00:00:00Z, <datetime:tai> 2015-01-01T00:00:00Z];",
-     "array_element_type_mismatch"},
+     "array_element_type_mismatch"                                                                                     },
     {".a = [{ .t = <datetime:unix> 2015-01-01T00:00:00Z; }, { .t = <datetime:tai> "
-     "2015-01-01T00:00:00Z; }];",                                    "none"                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   },
+     "2015-01-01T00:00:00Z; }];",                                                    "none"                       },
     {".a = [{ .t = <datetime> 2015-01-01T00:00:00Z; }, { .t = 5; }];",
-     "array_element_type_mismatch"},
+     "array_element_type_mismatch"                                                                                     },
  // the first failure wins
-    {".a = [1, \"x\"]; .a = 2;", "duplicate_struct_key"},
-    {".a = [1, \"x\"]; .b = [[1], [2, 3]];",                                       "array_element_type_mismatch"},
+    {".a = [1, \"x\"]; .a = 2;",                                                          "duplicate_struct_key"       },
+    {".a = [1, \"x\"]; .b = [[1], [2, 3]];",                                              "array_element_type_mismatch"},
  // values that do not fit their node
-    {".v = <sint:8> 128;",                           "value_out_of_range"},
-    {".v = <uint:8> 256;",                                             "value_out_of_range"},
-    {".v = 18446744073709551616;",                                             "value_out_of_range"},
-    {".v = -9223372036854775809;",                                     "value_out_of_range"},
-    {".v = <sint:128> 170141183460469231731687303715884105728;",                                     "value_out_of_range"},
+    {".v = <sint:8> 128;",                                                                "value_out_of_range"         },
+    {".v = <uint:8> 256;",                                                                "value_out_of_range"         },
+    {".v = 18446744073709551616;",                                                        "value_out_of_range"         },
+    {".v = -9223372036854775809;",                                                        "value_out_of_range"         },
+    {".v = <sint:128> 170141183460469231731687303715884105728;",                          "value_out_of_range"         },
  // reader failures reach the document
-    {".a = 1",       "incomplete_wxlr_stream"},
-    {".a = !;",                                                         "unexpected_input_byte"},
-    {".a = [1,2]/[3];",                                                        "array_row_size_mismatch"},
+    {".a = 1",                                                                            "incomplete_wxlr_stream"     },
+    {".a = !;",                                                                           "unexpected_input_byte"      },
+    {".a = [1,2]/[3];",                                                                   "array_row_size_mismatch"    },
 };
 
 TEST(parse, statuses_of_every_rule) {
@@ -195,6 +195,48 @@ TEST(parse, array_of_structs_with_same_shape_at_depth) {
     EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(parse_text(t).get())), "none"); // lenient
 }
 
+TEST(parse, parsed_trees_take_hand_built_nodes) {
+    // Parsed containers are exact-size arena blocks; adding moves their items to the heap.
+    // ASan checks that releasing the mixed tree frees every heap part and nothing else.
+    doc_ptr doc = parse_text(".s = { .a = 1; .in = { .x = 2; }; }; .arr = [[1], [2]]; .e = {};");
+    ASSERT_EQ(wxl_dom_doc_get_parse_error(doc.get()), uint32_t{WXL_STATUS_NONE});
+    wxl_dom_node *s   = wxl_dom_doc_entries(doc.get())[0].node;
+    wxl_dom_node *arr = wxl_dom_doc_entries(doc.get())[1].node;
+    wxl_dom_node *e   = wxl_dom_doc_entries(doc.get())[2].node;
+    wxl_dom_node *in  = wxl_dom_struct_entries(s)[1].node;
+    wxl_dom_node *sub = wxl_dom_node_alloc(WXL_DOM_STRUCT);
+    ASSERT_TRUE(wxl_dom_struct_add(sub, "deep", 4, wxl_dom_node_from_i16(-3)));
+    ASSERT_TRUE(wxl_dom_struct_add(s, "b", 1, sub));
+    EXPECT_EQ(wxl::dom::as_container(s)->u.grow.cap, 8u);
+    ASSERT_TRUE(wxl_dom_struct_add(in, "y", 1, wxl_dom_node_alloc(WXL_DOM_STRING)));
+    ASSERT_TRUE(wxl_dom_struct_add(e, "z", 1, wxl_dom_node_from_u8(9)));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(wxl_dom_array_append(arr, wxl_dom_node_from_i32(i)));
+    ASSERT_TRUE(wxl_dom_array_append(const_cast<wxl_dom_node *>(wxl_dom_array_at(arr, 1)),
+                                     wxl_dom_node_from_u64(5)));
+    ASSERT_TRUE(wxl_dom_doc_add(doc.get(), "late", 4, wxl_dom_node_from_i8(1)));
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "s.a"), getter::i64), "1");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "s.b.deep"), getter::i64), "-3");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "s.in.x"), getter::i64), "2");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "s.in.y"), getter::string), "");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "e.z"), getter::u8), "9");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "arr[1][1]"), getter::u64), "5");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "arr[11]"), getter::i64), "9");
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "late"), getter::i64), "1");
+    doc.reset();
+
+    // failed growth of a parsed container changes nothing and releases the refused node
+    doc             = parse_text(".s = { .a = 1; };");
+    s               = wxl_dom_doc_entries(doc.get())[0].node;
+    wxl_dom_node *n = wxl_dom_node_from_u8(1);
+    {
+        wxl::test::alloc_fault fault{1, true};
+        EXPECT_FALSE(wxl_dom_struct_add(s, "b", 1, n));
+    }
+    EXPECT_EQ(wxl_dom_struct_count(s), 1u);
+    ASSERT_TRUE(wxl_dom_struct_add(s, "b", 1, wxl_dom_node_from_u8(2)));
+    EXPECT_EQ(read(wxl_dom_lookup(doc.get(), "s.b"), getter::u8), "2");
+}
+
 TEST(find_duplicates, empty_and_absent_keys_never_clash) {
     char empty[] = "", a[] = "a", a2[] = "a";
     std::vector<wxl_dom_entry> e = {
@@ -205,12 +247,12 @@ TEST(find_duplicates, empty_and_absent_keys_never_clash) {
         {a,       nullptr}
     };
     EXPECT_EQ(wxl::dom::find_duplicates(e.data(), uint32_t(e.size())), uint32_t{WXL_STATUS_NONE});
-    e.resize(40, wxl_dom_entry{empty, nullptr}); // the sorted path as well
+    e.resize(100, wxl_dom_entry{empty, nullptr}); // past the table on the stack
     EXPECT_EQ(wxl::dom::find_duplicates(e.data(), uint32_t(e.size())), uint32_t{WXL_STATUS_NONE});
     e.push_back(wxl_dom_entry{a2, nullptr});
     EXPECT_EQ(wxl::dom::find_duplicates(e.data(), uint32_t(e.size())),
               uint32_t{WXL_STATUS_DUPLICATE_STRUCT_KEY});
-    // without memory for sorting, the same answer
+    // the large table needs memory; without it, the same answer
     wxl::test::alloc_fault fault{1, true};
     EXPECT_EQ(wxl::dom::find_duplicates(e.data(), uint32_t(e.size())),
               uint32_t{WXL_STATUS_DUPLICATE_STRUCT_KEY});
@@ -348,22 +390,39 @@ TEST(parse, allocation_failures_give_null_or_callback_failure_without_leaks) {
     EXPECT_GT(failed, 0u);
 }
 
+TEST(parse, duplicate_names_among_many_top_level_entries) {
+    std::string t;
+    for (int i = 0; i < 3000; ++i) t += ".k" + std::to_string(i) + " = " + std::to_string(i) + ";";
+    EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(parse_text(t).get())), "none");
+    EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(parse_text(t + ".k0 = 1;").get())),
+              "duplicate_struct_key");
+    EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(parse_text(".k2999 = {};" + t).get())),
+              "duplicate_struct_key");
+    // duplicate names come before any shape failure, wherever they are
+    const std::string late = ".a = [1, \"x\"];" + t + ".k5 = 0;";
+    EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(parse_text(late).get())),
+              "duplicate_struct_key");
+}
+
 TEST(parse, allocation_failures_in_validation_change_nothing) {
-    // Sorting keys for duplicate detection may fail; the answer must stay the same.
-    std::string t = ".s = {";
-    for (int i = 0; i < 30; ++i) t += ".k" + std::to_string(i) + " = 1;";
-    t += ".k7 = 2; };";
-    wxl::test::sweep_alloc_faults(
-        [&] {
-            doc_ptr doc = parse_text(t);
-            if (doc &&
-                wxl_dom_doc_get_parse_error(doc.get()) != WXL_STATUS_SCANNER_CALLBACK_FAILED) {
-                EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(doc.get())),
-                          "duplicate_struct_key");
-            }
-            return true;
-        },
-        [](bool) {});
+    // The tables for duplicate detection may be refused; the answer must stay the same.
+    std::string in_struct = ".s = {", top;
+    for (int i = 0; i < 100; ++i) in_struct += ".k" + std::to_string(i) + " = 1;";
+    in_struct += ".k7 = 2; };";
+    for (int i = 0; i < 300; ++i) top += ".k" + std::to_string(i) + " = 1;";
+    top += ".k7 = 2;";
+    for (const std::string &t : {in_struct, top}) {
+        wxl::test::sweep_alloc_faults(
+            [&] {
+                doc_ptr doc        = parse_text(t);
+                const wxl_status s = doc ? wxl_dom_doc_get_parse_error(doc.get()) : 0;
+                if (doc && s != WXL_STATUS_SCANNER_CALLBACK_FAILED) {
+                    EXPECT_EQ(status_name(s), "duplicate_struct_key");
+                }
+                return true;
+            },
+            [](bool) {});
+    }
 }
 
 TEST(parse, descriptor_reading_survives_allocation_failures) {

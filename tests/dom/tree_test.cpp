@@ -168,7 +168,9 @@ TEST(node_unit, keeps_units_that_do_not_fit_the_packed_form) {
     eight.count = 8;
     for (uint32_t i = 0; i < 8; ++i)
         eight.factors[i] = wxl_unit_factor{i + 1, -9 + int32_t(i), 0, i};
-    for (const wxl_unit &unit : {odd, eight, neutral_unit(), wxl_unit{}}) {
+    wxl_unit too_many{};
+    too_many.count = 9; // invalid, yet kept as given
+    for (const wxl_unit &unit : {odd, eight, too_many, neutral_unit(), wxl_unit{}}) {
         wxl_int *v = wxl_int_alloc();
         ASSERT_TRUE(wxl_int_from_uint64(v, 5));
         wxl_dom_node *n =
