@@ -60,6 +60,43 @@ double scale_by_pow10(double x, int32_t n) noexcept {
     return n >= 0 ? x * pow10(n) : x / pow10(-n);
 }
 
+// A double held as m x 2^e (m from frexp), so that a long product never leaves the doubles
+// on the way. Scaling by powers of two is exact, so each step rounds as the plain operation
+// does wherever that stays among the normal doubles.
+struct scaled {
+    double m = 0.5; // 1.0
+    int e    = 1;
+
+    static scaled of(double x) noexcept {
+        scaled s;
+        s.m = std::frexp(x, &s.e);
+        return s;
+    }
+    void mul(const scaled &o) noexcept {
+        int k;
+        m = std::frexp(m * o.m, &k);
+        e += o.e + k;
+    }
+    void div(const scaled &o) noexcept {
+        int k;
+        m = std::frexp(m / o.m, &k);
+        e += k - o.e;
+    }
+    double value() const noexcept { return std::ldexp(m, e); }
+};
+
+// f^n for n >= 0 by repeated squaring, as power() but scaled.
+scaled scaled_power(double f, int32_t n) noexcept {
+    scaled result;
+    scaled base = scaled::of(f);
+    while (n > 0) {
+        if (n & 1) result.mul(base);
+        base.mul(base);
+        n >>= 1;
+    }
+    return result;
+}
+
 } // namespace
 
 double unit_to_si_factor(const wxl_unit &u, bool &has_offset, double &offset, bool &ok) noexcept {
@@ -67,24 +104,31 @@ double unit_to_si_factor(const wxl_unit &u, bool &has_offset, double &offset, bo
     has_offset = false;
     offset     = 0.0;
     ok         = true;
-    double c   = 1.0;
+    // Scaled, the product is the same in any order of the factors, and only the result
+    // must lie among the doubles (G~qntl^9*G~qntl^9*G~qntl^9*G~qntl^9/G~atm^8 is 4e212).
+    scaled c;
     for (uint32_t i = 0; i < used_count(u); ++i) {
         const wxl_unit_factor &f = u.factors[i];
-        if (!factor_valid(f) || is_currency(f.unit_id)) return ok = false, c;
+        if (!factor_valid(f) || is_currency(f.unit_id)) return ok = false, c.value();
         const si_conv_row &row = si_conv_table[f.unit_id];
         const int32_t n        = wxli_exp_abs(f.exponent);
-        const double p =
-            power(prefix_factor(f.prefix_kind, f.prefix_index), n) * power(row.factor, n);
-        c = f.exponent < 0 ? c / p : c * p;
+        scaled p               = scaled_power(prefix_factor(f.prefix_kind, f.prefix_index), n);
+        p.mul(scaled_power(row.factor, n));
+        if (f.exponent < 0)
+            c.div(p);
+        else
+            c.mul(p);
         if (row.has_offset) {
-            if (f.exponent != 1 || has_offset) return ok = false, c;
+            if (f.exponent != 1 || has_offset) return ok = false, c.value();
             has_offset = true;
             offset     = row.offset;
         }
     }
-    // A product that overflowed or underflowed to zero is no size of the unit.
-    if (!std::isfinite(c) || c == 0.0) ok = false;
-    return c;
+    // A size beyond the doubles, or below the normal ones, is no size of the unit.
+    const double result = c.value();
+    if (!std::isfinite(result) || std::fabs(result) < std::numeric_limits<double>::min())
+        ok = false;
+    return result;
 }
 
 bool unit_dimension_vector(const wxl_unit &u, dimension &d) noexcept {

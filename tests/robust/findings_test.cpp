@@ -75,4 +75,23 @@ TEST(fuzz_findings, reduction_whose_scale_underflows_is_inexact) {
     EXPECT_DOUBLE_EQ(scale, 1e-270);
 }
 
+// The SI size used to be the product in the order written: a partial product beyond the
+// doubles failed a unit whose size fits (or lost digits below the normal doubles), so the
+// same factors in another order gave another answer.
+TEST(fuzz_findings, si_factor_does_not_depend_on_the_order_of_factors) {
+    const char *const orders[][2] = {
+        {"G~qntl^9*qntl^9*G~qntl^9*G~qntl^9*in^4/G~atm^8",
+         "G~atm^-8*G~qntl^9*qntl^9*G~qntl^9*G~qntl^9*in^4"                             },
+        {"Ki~B^3*u~V^9*Ki~B^3/Q~A^9",                      "Ki~B^3*Q~A^-9*u~V^9*Ki~B^3"},
+    };
+    for (const auto &pair : orders) {
+        SCOPED_TRACE(pair[0]);
+        bool ok_a = false, ok_b = false;
+        const double a = wxl_unit_to_si_factor(nullptr, nullptr, &ok_a, unit(pair[0]));
+        const double b = wxl_unit_to_si_factor(nullptr, nullptr, &ok_b, unit(pair[1]));
+        ASSERT_TRUE(ok_a && ok_b);
+        EXPECT_NEAR(a / b, 1.0, 1e-14);
+    }
+}
+
 } // namespace
