@@ -300,6 +300,54 @@ TEST(reader_api, memory_slices_join_tokens) {
     }
 }
 
+// More distinct annotations and units than the caches hold, in orders that replace entries,
+// and texts too long to be cached: every value is still judged by its own annotation and unit.
+TEST(reader_api, caches_give_the_same_results_as_parsing) {
+    static const char *units[] = {
+        "m",    "k~m", "M~m", "G~m",  "m/s",
+        "m^2",  "m^3", "s",   "k~s",  "m~s",
+        "u~s",  "n~s", "h",   "W",    "k~W",
+        "J",    "N",   "Pa",  "k~Pa", "Hz",
+        "k~Hz", "V",   "A",   "K",    "Pa*Hz*mol*cd*k~Pa*k~Hz*M~mol*G~cd"};
+    std::string doc;
+    std::string expect_bits, expect_units;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < 40; ++i) {
+            const int n             = pass == 1 ? 40 - i : 1 + (i * 7 + pass) % 40;
+            const std::string limit = std::to_string((uint64_t{1} << n) - 1);
+            const std::string past  = std::to_string(uint64_t{1} << n);
+            doc += ".a = <uint:" + std::to_string(n) + "> " + limit +
+                   "; .b = <uint:" + std::to_string(n) + "> " + past + ";\n";
+            const char *u = units[(i * 7 + pass) % std::size(units)];
+            doc += ".c = <float:" + std::string(u) + "> 1 " + u + "; .d = 2 " + u + ";\n";
+        }
+    }
+    // Annotations longer than 64 bytes are parsed every time.
+    const std::string long_width = "<uint:" + std::string(70, '0') + "8>";
+    doc += ".e = " + long_width + " 255; .f = " + long_width + " 256;\n";
+    wxlr_read_options opt{};
+    opt.recover           = 1;
+    const read_result res = read_doc(doc, opt);
+    EXPECT_TRUE(res.ok);
+    // Each ".b" is one past its width, and so is ".f"; nothing else fails.
+    EXPECT_EQ(res.recoveries, 3u * 40 + 1);
+    size_t errors = 0, out_of_range = 0, with_unit = 0, inferred_with_unit = 0;
+    for (size_t at = 0; (at = res.trace.find("error ", at)) != std::string::npos; ++at) {
+        ++errors;
+        if (res.trace.compare(at, 24, "error value_out_of_range") == 0) ++out_of_range;
+    }
+    for (size_t at = 0;
+         (at = res.trace.find("\nvalue number float unit=", at)) != std::string::npos; ++at)
+        ++with_unit;
+    EXPECT_EQ(out_of_range, 3u * 40 + 1);
+    EXPECT_EQ(errors, out_of_range); // no unit was found illegal or mismatched
+    for (size_t at = 0;
+         (at = res.trace.find("\nvalue number uint bits=64 unit=", at)) != std::string::npos; ++at)
+        ++inferred_with_unit;
+    EXPECT_EQ(with_unit, 3u * 40);          // ".c", annotated
+    EXPECT_EQ(inferred_with_unit, 3u * 40); // ".d", inferred
+}
+
 TEST(reader_api, recovery_clears_the_error_fields) {
     wxlr_read_options opt{};
     opt.recover           = 1;
