@@ -25,16 +25,6 @@ void verify_conv_table_once() noexcept {
     (void)verified;
 }
 
-// f^n for n >= 0 by repeated squaring.
-double power(double f, int32_t n) noexcept {
-    double result = 1.0;
-    while (n > 0) {
-        if (n & 1) result *= f;
-        f *= f;
-        n >>= 1;
-    }
-    return result;
-}
 
 // A factor the SI operations can use: a known identifier, a decimal or binary prefix that
 // the unit accepts, and an exponent in -9..9 other than 0.

@@ -9,16 +9,6 @@ constexpr bool takes_no_prefix(uint32_t id) noexcept {
     return (id >= 348 && id <= 360) || (id >= 372 && id <= 377);
 }
 
-// f^n for n >= 0 by repeated squaring.
-double power(double f, int32_t n) noexcept {
-    double result = 1.0;
-    while (n > 0) {
-        if (n & 1) result *= f;
-        f *= f;
-        n >>= 1;
-    }
-    return result;
-}
 } // namespace
 
 bool prefix_unit_valid(uint32_t kind, uint32_t index, uint32_t unit_id) noexcept {

@@ -83,6 +83,17 @@ bool prefix_unit_valid(uint32_t kind, uint32_t index, uint32_t unit_id) noexcept
 double prefix_factor(uint32_t kind, uint32_t index) noexcept;
 int32_t prefix_power(uint32_t kind, uint32_t index) noexcept;
 
+// f^n for n >= 0 by repeated squaring.
+inline double power(double f, int32_t n) noexcept {
+    double result = 1.0;
+    while (n > 0) {
+        if (n & 1) result *= f;
+        f *= f;
+        n >>= 1;
+    }
+    return result;
+}
+
 // The unit value checks and prefix sums over the first min(count, 8) factors.
 bool unit_valid(const wxl_unit &u) noexcept;
 double unit_prefix_factor(const wxl_unit &u) noexcept;
