@@ -70,6 +70,9 @@ bool any_bit_below(const word *a, std::size_t n, std::uint64_t count) noexcept;
 // out = in << shift, truncated to out_n words (zero-filled). out must not overlap in.
 void shift_left_into(word *out, std::size_t out_n, const word *in, std::size_t in_n,
                      std::uint64_t shift) noexcept;
+// out = floor(in / 2^shift), out_n words (zero-filled past the end of in).
+void shift_right_trunc(word *out, std::size_t out_n, const word *in, std::size_t in_n,
+                       std::uint64_t shift) noexcept;
 // out = in / 2^shift rounded to nearest, ties to even, truncated to out_n words; `sticky`
 // says that the exact value has non-zero bits below bit 0 of in (it only matters when
 // shift >= 1 and decides the tie). out may be in. The caller sizes out for the result,

@@ -259,19 +259,6 @@ void mul_pow5(word *a, std::size_t &len, std::uint64_t n) noexcept {
     if (n > 0) step(pow5_u64[n]);
 }
 
-// out[0 .. out_n) = floor(in / 2^shift).
-void shift_right_floor(word *out, std::size_t out_n, const word *in, std::size_t in_n,
-                       std::uint64_t shift) noexcept {
-    const std::uint64_t wsh = shift / word_bits;
-    const unsigned bsh      = static_cast<unsigned>(shift % word_bits);
-    for (std::size_t i = 0; i < out_n; ++i) {
-        const std::uint64_t j = wsh + i;
-        word v                = j < in_n ? in[j] >> bsh : 0;
-        if (bsh != 0 && j + 1 < in_n) v |= in[j + 1] << (word_bits - bsh);
-        out[i] = v;
-    }
-}
-
 std::size_t trimmed(const word *a, std::size_t n) noexcept {
     while (n > 0 && a[n - 1] == 0) --n;
     return n;
@@ -395,7 +382,7 @@ bool scaled_floor(const word *m, std::size_t mn, std::int64_t s, std::int64_t c,
         const std::uint64_t r = static_cast<std::uint64_t>(-c);
         qn                    = abits > r ? words_for_bits(abits - r) + 1 : 1;
         if (!q.reset(qn)) return false;
-        if (abits > r) shift_right_floor(q.data(), qn, a.data(), len, r);
+        if (abits > r) shift_right_trunc(q.data(), qn, a.data(), len, r);
         sticky = any_bit_below(a.data(), len, r);
         return true;
     }

@@ -321,19 +321,6 @@ bool build_exact(exact_value &v, const number_text &t, std::uint64_t p) noexcept
     return true;
 }
 
-// out = in >> r, truncating, out_n words.
-void shift_right_trunc(word *out, std::size_t out_n, const word *in, std::size_t in_n,
-                       std::uint64_t r) noexcept {
-    const std::uint64_t wsh = r / word_bits;
-    const unsigned bsh      = static_cast<unsigned>(r % word_bits);
-    for (std::size_t i = 0; i < out_n; ++i) {
-        const std::uint64_t j = wsh + i;
-        word x                = j < in_n ? in[j] >> bsh : 0;
-        if (bsh != 0 && j + 1 < in_n) x |= in[j + 1] << (word_bits - bsh);
-        out[i] = x;
-    }
-}
-
 // Q = floor(v * 2^s) as words of q (sized here) with sticky = whether a remainder is left.
 // false on memory exhaustion.
 bool scaled_quotient(const exact_value &v, std::int64_t s, big &q, bool &sticky) noexcept {

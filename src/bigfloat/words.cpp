@@ -38,6 +38,18 @@ void shift_left_into(word *out, std::size_t out_n, const word *in, std::size_t i
     }
 }
 
+void shift_right_trunc(word *out, std::size_t out_n, const word *in, std::size_t in_n,
+                       std::uint64_t shift) noexcept {
+    const std::uint64_t wsh = shift / word_bits;
+    const unsigned bsh      = static_cast<unsigned>(shift % word_bits);
+    for (std::size_t i = 0; i < out_n; ++i) {
+        const std::uint64_t j = wsh + i;
+        word x                = j < in_n ? in[j] >> bsh : 0;
+        if (bsh != 0 && j + 1 < in_n) x |= in[j + 1] << (word_bits - bsh);
+        out[i] = x;
+    }
+}
+
 void shift_right_round(word *out, std::size_t out_n, const word *in, std::size_t in_n,
                        std::uint64_t shift, bool sticky) noexcept {
     if (shift == 0) {
