@@ -452,15 +452,24 @@ std::string type_text(const wxl_type_annotation &t) {
                                         "float_fix", "float_dec", "bool", "datetime"};
     if (t.type == 0 || t.type > 8) return {};
     std::string out = names[t.type];
-    if (t.bits) out += ":" + std::to_string(t.bits);
+    if (t.bits) {
+        out += ":";
+        out += std::to_string(t.bits);
+    }
     if (t.type == WXL_TYPE_DATETIME) {
         const char *epoch = wxlr_datetime_epoch_name(t);
         if (epoch) out += std::string(t.bits ? "," : ":") + epoch;
     } else if (t.type == WXL_TYPE_FLOAT_FIX && t.param) {
-        out += "," + std::to_string(t.param);
+        {
+            out += ",";
+            out += std::to_string(t.param);
+        }
     } else if ((t.type == WXL_TYPE_SINT || t.type == WXL_TYPE_UINT || t.type == WXL_TYPE_FLOAT) &&
                t.param && t.param != 10) {
-        out += ",_" + std::to_string(t.param);
+        {
+            out += ",_";
+            out += std::to_string(t.param);
+        }
     }
     return out;
 }
@@ -666,13 +675,16 @@ std::string value_text(const wxl_dom_node *node) {
         else
             wxl_dom_get_reference(node, &s, &n);
         out.assign(s ? s : "", n);
-        if (k == WXL_DOM_REFERENCE) out = "&" + out;
+        if (k == WXL_DOM_REFERENCE) out.insert(0, 1, '&');
     } else {
         json_plain_value(out, node, false, 0);
     }
     wxl_unit u{};
     wxl_dom_get_unit(&u, node);
-    if (has_unit(u)) out += " " + unit_text(u);
+    if (has_unit(u)) {
+        out += " ";
+        out += unit_text(u);
+    }
     return out;
 }
 
@@ -765,7 +777,10 @@ int cmd_get(int argc, char **argv) {
         return exit_document;
     }
     std::string out = format_double(converted);
-    if (has_unit(target)) out += " " + unit_text(target);
+    if (has_unit(target)) {
+        out += " ";
+        out += unit_text(target);
+    }
     std::printf("%s\n", out.c_str());
     return exit_ok;
 }
@@ -829,10 +844,18 @@ std::string dimension_text(const int32_t dim[WXL_UNIT_DIMENSIONS]) {
         int32_t power     = dim[i] > 0 ? dim[i] : -dim[i];
         if (!side.empty()) side += dim[i] > 0 ? "*" : "/";
         side += names[i];
-        if (power != 1) side += "^" + std::to_string(power);
+        if (power != 1) {
+            side += "^";
+            side += std::to_string(power);
+        }
     }
     if (num.empty() && den.empty()) return "1";
-    return (num.empty() ? "1" : num) + (den.empty() ? "" : "/" + den);
+    std::string out = num.empty() ? std::string("1") : num;
+    if (!den.empty()) {
+        out.push_back('/');
+        out.append(den);
+    }
+    return out;
 }
 
 int cmd_units(int argc, char **argv) {
