@@ -80,9 +80,10 @@ void check_unit(const wxl_unit &u, const std::string &where) {
         bool back_offset = false, back_ok = false;
         double back_off      = 0;
         const double back_si = wxl_unit_to_si_factor(&back_offset, &back_off, &back_ok, back);
-        WXL_FUZZ_CHECK(back_ok == si_ok, w);
+        // Simplifying may also cancel what kept the size from being computed (q~°C/z~°C);
+        // a size that could be computed must stay the same.
         if (si_ok)
-            WXL_FUZZ_CHECK(close(si, back_si) && back_offset == has_offset &&
+            WXL_FUZZ_CHECK(back_ok && close(si, back_si) && back_offset == has_offset &&
                                close(offset, back_off),
                            w + " si " + std::to_string(si) + " back " + std::to_string(back_si));
     }
