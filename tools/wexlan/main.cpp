@@ -172,16 +172,54 @@ struct reader_handle {
     ~reader_handle() { wxlr_reader_destroy(reader); }
 };
 
+// A memory source that shows how far the reader has come; used for large texts read on a
+// terminal, so the bar moves while the document is checked or formatted.
+struct progress_state {
+    const char *what;
+    const char *data;
+    uint64_t size;
+    uint64_t position;
+    uint64_t last_shown;
+};
+
+bool progress_read(wxlr_source *source, uint8_t *buffer, uint32_t capacity, uint32_t *count) {
+    progress_state *st;
+    std::memcpy(&st, source->user, sizeof st);
+    uint64_t n = std::min<uint64_t>(capacity, st->size - st->position);
+    std::memcpy(buffer, st->data + st->position, n);
+    st->position += n;
+    *count = static_cast<uint32_t>(n);
+    if (st->position - st->last_shown >= (4u << 20) || (n == 0 && st->last_shown != st->size)) {
+        st->last_shown = n == 0 ? st->size : st->position;
+        show_progress(st->what, st->last_shown, st->size);
+    }
+    return true;
+}
+
+// Opens a reader on a text: in place, or through the progress source for large texts when
+// standard error is a terminal.
+bool open_text(wxlr_reader *reader, const std::string &text, const wxlr_read_options &options,
+               progress_state &state, const char *what) {
+    if (text.size() <= progress_threshold || !::isatty(2))
+        return wxlr_open_read_mem(reader, text.data(), text.size(), nullptr, 0, &options);
+    state = progress_state{what, text.data(), text.size(), 0, 0};
+    wxlr_source source{};
+    source.read       = progress_read;
+    progress_state *p = &state;
+    std::memcpy(source.user, &p, sizeof p);
+    return wxlr_open_read_source(reader, &source, nullptr, &options);
+}
+
 // Reads a document with full typing; prints every error. Returns true when clean.
 bool check_text(const std::string &name, const std::string &text, bool all) {
     reader_handle r;
     std::vector<error_record> errors;
+    progress_state progress{};
     wxlr_read_options options{};
     options.recover   = all ? 1 : 0;
     options.on_error  = all ? collect_error : nullptr;
     options.user_data = &errors;
-    if (!r.reader ||
-        !wxlr_open_read_mem(r.reader, text.data(), text.size(), nullptr, 0, &options)) {
+    if (!r.reader || !open_text(r.reader, text, options, progress, "checking")) {
         std::fprintf(stderr, "wexlan: %s: out of memory\n", name.c_str());
         return false;
     }
@@ -307,10 +345,11 @@ bool canonical_text(const std::string &name, const std::string &text, bool prett
     uint16_t major = 0, minor = 0;
     if (wxlr_peek_version(text.data(), text.size(), &major, &minor))
         wxlr_canon_observer_set_version(canon.observer, major, minor);
+    progress_state progress{};
     wxlr_read_options options{};
     options.user_data = canon.observer;
     options.on_event  = wxlr_canon_observer_on_event;
-    if (!wxlr_open_read_mem(r.reader, text.data(), text.size(), nullptr, 0, &options)) {
+    if (!open_text(r.reader, text, options, progress, "formatting")) {
         std::fprintf(stderr, "wexlan: %s: out of memory\n", name.c_str());
         return false;
     }
@@ -399,8 +438,6 @@ int cmd_fmt(int argc, char **argv) {
             rc = exit_document;
             continue;
         }
-        if (text.size() > progress_threshold && ::isatty(2) && !check)
-            show_progress("formatting", text.size(), text.size());
         if (check) {
             if (out != text) {
                 std::printf("%s\n", name.c_str());
