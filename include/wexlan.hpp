@@ -231,7 +231,9 @@ class big_float {
 /** A node of a document tree; a view, valid while its document lives. */
 class node {
   public:
+    /** No node. */
     constexpr node() noexcept = default;
+    /** Wraps a C node. */
     constexpr explicit node(const wxl_dom_node *p) noexcept : p_(p) {}
     /** True when the node exists. */
     constexpr explicit operator bool() const noexcept { return p_ != nullptr; }
@@ -373,6 +375,7 @@ struct read_error {
 /** An owned streaming reader that hands events to a callable. */
 class reader {
   public:
+    /** A reader; valid() is false when memory was short. */
     reader() : p_(wxlr_reader_create()) {}
     /** True when a reader is held. */
     bool valid() const noexcept { return p_ != nullptr; }
@@ -425,14 +428,17 @@ class writer {
     bool version(uint16_t major = 1, uint16_t minor = 1) noexcept {
         return open_ && wxlr_write_version(p_.get(), major, minor);
     }
+    /** .key = "value"; (the text is escaped as needed). */
     bool string(std::string_view key, std::string_view value) {
         detail::c_text k(key), v(value);
         return open_ && wxlr_write_string(p_.get(), k.c_str(), v.c_str());
     }
+    /** .key = true; or false. */
     bool boolean(std::string_view key, bool value) {
         detail::c_text k(key);
         return open_ && wxlr_write_bool(p_.get(), k.c_str(), value);
     }
+    /** .key = ; (a null value). */
     bool null(std::string_view key) {
         detail::c_text k(key);
         return open_ && wxlr_write_null(p_.get(), k.c_str());
@@ -464,6 +470,7 @@ class writer {
         detail::c_text k(key);
         return open_ && wxlr_write_struct_start(p_.get(), k.c_str());
     }
+    /** Closes the innermost struct. */
     bool end_struct() noexcept { return open_ && wxlr_write_struct_end(p_.get()); }
     /** Completes the document; text() then holds it. */
     bool finish() noexcept { return open_ && wxlr_write_finish(p_.get()); }
