@@ -221,6 +221,17 @@ TEST(tool, fmt_in_place_rewrites_and_keeps_bad_files) {
     EXPECT_EQ(files, 2);
 }
 
+TEST(tool, fmt_in_place_follows_symbolic_links) {
+    scratch_dir dir;
+    std::string target = dir.file("real.wxl", ".a   =  1;\n");
+    std::string link   = dir.path + "/link.wxl";
+    std::filesystem::create_symlink(target, link);
+    std::string expected = run({"fmt", target}).out;
+    ASSERT_EQ(run({"fmt", "-i", link}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(slurp(target), expected);
+}
+
 TEST(tool, failed_rewrite_leaves_the_original) {
     scratch_dir dir;
     std::string f = dir.file("a.wxl", good_doc);

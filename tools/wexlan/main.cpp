@@ -374,7 +374,13 @@ bool write_all(int fd, const std::string &data) {
 
 // Replaces a file's content atomically: a temporary file beside it is written, synced and
 // renamed over it. On any failure the temporary file is removed and the original stays.
-bool rewrite_atomically(const std::string &path, const std::string &data) {
+bool rewrite_atomically(const std::string &given, const std::string &data) {
+    // A symbolic link is followed, so the file it names is rewritten and the link stays.
+    std::string path = given;
+    if (char *real = ::realpath(given.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         std::fprintf(stderr, "wexlan: %s: %s\n", path.c_str(), std::strerror(errno));
