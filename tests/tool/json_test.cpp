@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tool/run_tool.hpp"
 #include "wexlan.h"
@@ -148,6 +149,49 @@ TEST(tool_json, typed_output_names_types_and_units) {
     EXPECT_EQ(j["st"]["x"]["value"], 1.5);
     EXPECT_EQ(j["wide"]["type"], "sint:200");
     EXPECT_TRUE(j["n"].is_null());
+}
+
+std::vector<uint8_t> from_base64(const std::string &text) {
+    static const std::string table =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> out;
+    uint32_t acc = 0;
+    int bits     = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        acc = (acc << 6) | static_cast<uint32_t>(table.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> bits));
+        }
+    }
+    return out;
+}
+
+TEST(tool_json, octets_travel_as_base64) {
+    // Octet streams of every length modulo 3, with bytes that are not text.
+    for (uint32_t length : {0u, 1u, 2u, 3u, 4u, 5u, 300u}) {
+        std::string bytes;
+        for (uint32_t i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>((i * 37 + 200) & 0xFF));
+        std::string doc = ".o = ";
+        doc.push_back('\0');
+        doc.push_back('\1');
+        doc.push_back(static_cast<char>(length & 0xFF));
+        doc.push_back(static_cast<char>(length >> 8));
+        if (length == 0) {
+            doc.resize(doc.size() - 3); // a chunk length of 0 means 65536: write no chunk
+        }
+        doc += bytes;
+        doc.push_back('\0');
+        doc += ";\n";
+        result r = run({"json", "-"}, doc);
+        ASSERT_EQ(r.status, 0) << "length " << length << ": " << r.out << r.err;
+        json j                       = json::parse(r.out);
+        std::vector<uint8_t> decoded = from_base64(j["o"].get<std::string>());
+        EXPECT_EQ(decoded, std::vector<uint8_t>(bytes.begin(), bytes.end())) << "length " << length;
+    }
 }
 
 TEST(tool_json, bad_documents_fail) {
