@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Build tools, test frameworks and the test-only peers (GMP, MPFR, tzdata's leap-second list).
+# Build tools, test frameworks and the test-only peers (GMP, MPFR, tzdata's leap-second list,
+# nlohmann-json to read the tool's JSON output).
 packages=(cmake make g++ gcc pkgconf libgtest-dev libgmock-dev libbenchmark-dev
-          libgmp-dev libmpfr-dev tzdata)
+          libgmp-dev libmpfr-dev tzdata nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
