@@ -116,11 +116,16 @@ def main():
             write("scalar", "t%02d_m%d" % (i, mode),
                   bytes([mode]) + struct.pack("<H", 64 + 8 * i) + bytes([i]) + text)
 
-    # bigint: base index, second base index, divisor length, divisor text, text
+    # bigint: base index, second base index, a 32-bit small number, divisor length, divisor
+    # text, text (indexes: 8 is base 10, 14 base 16, 61 base 64, 62 base 85)
     for i, text in enumerate([b"0", b"-1", b"123456789012345678901234567890", b"zzzz",
-                              b"+ffffffffffffffffffffffffffffffff", b"-" + b"9" * 200]):
+                              b"+ffffffffffffffffffffffffffffffff", b"-" + b"9" * 200,
+                              b"1" + b"0" * 9865]):
         divisor = b"98765432109"
-        write("bigint", "v%02d" % i, bytes([8, 14, len(divisor)]) + divisor + text)
+        write("bigint", "v%02d" % i, bytes([8, 8]) + struct.pack("<I", 12345 + i) +
+              bytes([len(divisor)]) + divisor + text)
+    write("bigint", "b64", bytes([61, 62, 7, 0, 0, 0, 1]) + b"!" + b"SGVsbG8+/w")
+    write("bigint", "b85", bytes([62, 14, 33, 0, 0, 0, 2]) + b"-7" + b"u!u!-+")
 
     # bigfloat: precision (16 bits), mode, text or pattern
     for i, text in enumerate([b"0.1", b"-2.5e+300", b"1e-400", b"123456789.987654321e99",
