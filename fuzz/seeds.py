@@ -127,13 +127,17 @@ def main():
     write("bigint", "b64", bytes([61, 62, 7, 0, 0, 0, 1]) + b"!" + b"SGVsbG8+/w")
     write("bigint", "b85", bytes([62, 14, 33, 0, 0, 0, 2]) + b"-7" + b"u!u!-+")
 
-    # bigfloat: precision (16 bits), mode, text or pattern
+    # bigfloat: a 16-bit precision word, a mode byte (0 text, 0x80 text in base 16, 1 IEEE,
+    # 2 decimal, 3 fixed point), then text or pattern bytes
     for i, text in enumerate([b"0.1", b"-2.5e+300", b"1e-400", b"123456789.987654321e99",
-                              b"0x1.8p3", b"4.9406564584124654e-324", b"1" * 60 + b"e-20"]):
+                              b"4.9406564584124654e-324", b"1" * 60 + b"e-20", b"1e9865"]):
         write("bigfloat", "text_%02d" % i, struct.pack("<H", 53 + 40 * i) + bytes([0]) + text)
-    for mode in range(1, 5):
+    write("bigfloat", "text_hex", struct.pack("<H", 0x8000 + 112) + bytes([0x80]) + b"-0x1.8p-16382")
+    for mode in range(1, 3):
         write("bigfloat", "pattern_%d" % mode,
-              struct.pack("<H", 300) + bytes([mode]) + bytes(range(1, 33)))
+              struct.pack("<H", 300) + bytes([mode]) + bytes(range(1, 100)))
+    write("bigfloat", "fixed", struct.pack("<H", 64) + bytes([3]) + struct.pack("<H", 16) +
+          struct.pack("<q", -12345) + bytes(range(32)) + struct.pack("<H", 84) + b"-0.5e3")
 
     # time: a mode byte, then 64-bit values
     extremes = [-(1 << 63), (1 << 63) - 1, 0, 1, -1, 59000, 36204, 44244]
