@@ -139,11 +139,23 @@ def main():
     write("bigfloat", "fixed", struct.pack("<H", 64) + bytes([3]) + struct.pack("<H", 16) +
           struct.pack("<q", -12345) + bytes(range(32)) + struct.pack("<H", 84) + b"-0.5e3")
 
-    # time: a mode byte, then 64-bit values
-    extremes = [-(1 << 63), (1 << 63) - 1, 0, 1, -1, 59000, 36204, 44244]
-    for mode in range(8):
-        write("time", "mode_%d" % mode,
-              bytes([mode]) + b"".join(struct.pack("<q", v) for v in extremes))
+    # time: a mode byte (0 dates, 1 MJDs, 2 Easter, 3 second counts, 4 GNSS, 5 banking days),
+    # then values: a kind byte below 128 picks an edge and the next byte moves it, a kind of
+    # 128 or more takes the next eight bytes as the value
+    raw = lambda v: bytes([200]) + struct.pack("<q", v)
+    edge = lambda k, delta=0: bytes([k, delta & 0xFF])
+    write("time", "dates", bytes([0]) + raw(2024) + raw(2) + raw(29) + raw(0))
+    write("time", "dates_edge", bytes([0]) + edge(1) + raw(13) + raw(0) + raw(1) + edge(0))
+    write("time", "mjds", bytes([1]) + edge(6, 3))
+    write("time", "mjds_edge", bytes([1]) + edge(7, -2))
+    write("time", "easter", bytes([2]) + raw(2025))
+    write("time", "easter_edge", bytes([2]) + edge(9, -1))
+    write("time", "seconds", bytes([3]) + raw(1861920036) + raw(36204) + raw(40587) + raw(3600) +
+          raw(1))
+    write("time", "seconds_edge", bytes([3]) + edge(0, 5) + edge(12) + edge(13) + edge(1) + edge(2))
+    write("time", "gnss", bytes([4]) + raw(1500) + raw(2200) + raw(36204))
+    write("time", "gnss_edge", bytes([4]) + edge(1) + edge(20) + edge(2))
+    write("time", "banking", bytes([5]) + raw(2024) + raw(12) + raw(24) + raw(0) + raw(4))
 
 
 if __name__ == "__main__":
