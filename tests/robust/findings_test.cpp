@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "wexlan.h"
 
@@ -92,6 +94,26 @@ TEST(fuzz_findings, si_factor_does_not_depend_on_the_order_of_factors) {
         ASSERT_TRUE(ok_a && ok_b);
         EXPECT_NEAR(a / b, 1.0, 1e-14);
     }
+}
+
+// Disabled until its owners decide: the reader takes inf, ninf and nan under <datetime>
+// (its range check passes special texts), the writer refuses them with
+// "type_value_mismatch" (specials pass only under the numeric types), so a reader that
+// forwards to a writer cannot copy this document. Found by the round-trip fuzz target.
+TEST(fuzz_findings, DISABLED_writer_copies_a_datetime_inf_the_reader_accepts) {
+    const std::string doc = "#!wexlan 1.1\n.d = [<datetime> inf];";
+    std::vector<char> out(256);
+    wxlr_writer *w = wxlr_writer_create();
+    ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, nullptr));
+    wxlr_read_options o = {};
+    o.user_data         = w;
+    o.on_event          = [](void *user, uint32_t kind, const wxlr_event *e) {
+        return wxlr_write_event(static_cast<wxlr_writer *>(user), kind, e);
+    };
+    EXPECT_TRUE(wxlr_parse_embedded(doc.data(), doc.size(), &o))
+        << wxl_error_to_string(static_cast<int32_t>(wxlr_writer_get_error(w)));
+    EXPECT_TRUE(wxlr_write_finish(w));
+    wxlr_writer_destroy(w);
 }
 
 } // namespace
