@@ -168,8 +168,9 @@ struct walker {
                            w);
     }
 
-    // path: the node's path, or empty when it cannot be written.
-    void visit(wxl_dom_node *node, const std::string &path, uint32_t depth) {
+    // path: the node's path, or empty when it cannot be written; indices: how many the last
+    // segment of the path holds (at most WXL_DOM_PATH_INDEX_MAX).
+    void visit(wxl_dom_node *node, const std::string &path, uint32_t depth, uint32_t indices = 0) {
         WXL_FUZZ_CHECK(node != nullptr, context);
         WXL_FUZZ_CHECK(nodes.insert(node).second, context + "\nnode twice in the tree");
         if (!path.empty()) check_lookup(path, node);
@@ -186,7 +187,7 @@ struct walker {
                     WXL_FUZZ_CHECK(wxl_dom_struct_get(node, entries[i].key) == entries[i].node,
                                    context);
                 const bool named = !path.empty() && first && nameable(entries[i].key);
-                visit(entries[i].node, named ? path + "." + entries[i].key : "", depth + 1);
+                visit(entries[i].node, named ? path + "." + entries[i].key : "", depth + 1, 0);
             }
         } else if (kind == WXL_DOM_ARRAY) {
             if (!some_array) some_array = node;
@@ -196,10 +197,12 @@ struct walker {
             WXL_FUZZ_CHECK(!wxl_dom_array_at(node, count), context);
             for (uint32_t i = 0; i < count; ++i) {
                 auto *element      = const_cast<wxl_dom_node *>(wxl_dom_array_at(node, i));
-                const bool indexed = !path.empty() && rows < 2;
-                visit(element, indexed ? path + "[" + std::to_string(i) + "]" : "", depth + 1);
+                const bool indexed = !path.empty() && rows < 2 && indices < WXL_DOM_PATH_INDEX_MAX;
+                visit(element, indexed ? path + "[" + std::to_string(i) + "]" : "", depth + 1,
+                      indices + 1);
             }
-            if (!path.empty() && rows >= 2 && count <= 64) {
+            if (!path.empty() && rows >= 2 && count <= 64 &&
+                indices + 2 <= WXL_DOM_PATH_INDEX_MAX) {
                 // (row, column) pairs of the first rows reach the elements in order.
                 uint32_t next = 0;
                 for (uint32_t r = 0; r < rows && r < 8; ++r)

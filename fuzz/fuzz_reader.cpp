@@ -92,9 +92,14 @@ struct collector {
                 if (len > c->lim.string) c->note("string too long", kind, *e);
                 break;
             case WXL_VALUE_NUMBER:
-            case WXL_VALUE_NUMBER_ALT:
-                if (len > c->lim.number) c->note("number too long", kind, *e);
+            case WXL_VALUE_NUMBER_ALT: {
+                // inf, ninf and nan are bare words, under the word limit.
+                const std::string_view t(e->text, e->text_length);
+                const bool word = t == "inf" || t == "ninf" || t == "nan";
+                if (len > (word ? c->lim.symbol : c->lim.number))
+                    c->note("number too long", kind, *e);
                 break;
+            }
             case WXL_VALUE_PLAIN:
                 if (len > c->lim.symbol) c->note("word too long", kind, *e);
                 break;
