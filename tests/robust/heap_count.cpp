@@ -79,6 +79,9 @@ std::size_t wxl::robust::heap_in_use() {
 
 #else
 
+// The sanitizer runtime's count (declared here: g++ does not ship allocator_interface.h).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
 std::size_t wxl::robust::heap_in_use() {
     return __sanitizer_get_current_allocated_bytes();
 }

@@ -16,10 +16,6 @@
 
 #include "core/alloc.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace wxl::robust {
 
 // Bytes in use on the heap (heap_count.cpp).
