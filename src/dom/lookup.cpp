@@ -14,7 +14,8 @@ const wxl_dom_node *find_entry(const wxl_dom_entry *entries, std::uint32_t count
                                std::size_t len) noexcept {
     for (std::uint32_t i = 0; i < count; ++i) {
         const char *key = entries[i].key;
-        if (key && std::memcmp(key, name, len) == 0 && key[len] == '\0') return entries[i].node;
+        // strncmp stops at the key's NUL, so a shorter key is never read past its end.
+        if (key && std::strncmp(key, name, len) == 0 && key[len] == '\0') return entries[i].node;
     }
     return nullptr;
 }

@@ -143,4 +143,22 @@ TEST(fuzz_findings, DISABLED_writer_output_without_header_reads_back) {
     wxlr_writer_destroy(w);
 }
 
+// wxl_dom_lookup compared each key with memcmp over the length of the path's name, reading
+// past the end of a shorter key; a key at the end of its block was read beyond the block
+// (AddressSanitizer: heap-buffer-overflow in find_entry, src/dom/lookup.cpp). Fails under
+// AddressSanitizer until the comparison stops at the key's end (strncmp).
+TEST(fuzz_findings, lookup_reads_no_key_beyond_its_end) {
+    std::string doc;
+    for (int i = 0; i < 40; ++i) doc += ".k" + std::to_string(i) + " = { .d = 1; };";
+    wxl_dom_doc *d = wxl_dom_parse(doc.data(), static_cast<uint32_t>(doc.size()));
+    ASSERT_NE(d, nullptr);
+    const std::string long_name(200, 'x');
+    EXPECT_EQ(wxl_dom_lookup(d, long_name.c_str()), nullptr);
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = "k" + std::to_string(i) + "." + long_name;
+        EXPECT_EQ(wxl_dom_lookup(d, path.c_str()), nullptr);
+    }
+    wxl_dom_doc_destroy(d);
+}
+
 } // namespace
