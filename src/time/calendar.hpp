@@ -62,13 +62,27 @@ static_assert(days_before_month(3) == 0 && days_before_month(4) == 31 &&
               days_before_month(11) == 245 && days_before_month(12) == 275 &&
               days_before_month(13) == 306 && days_before_month(14) == 337);
 
-// MJD of day 0 (the day before the first) of a month 1..12 of a year in the window.
-inline std::int64_t month_base(std::int64_t year, std::uint32_t month) noexcept {
-    const std::uint32_t is_jan_feb = month < 3;
-    const std::uint32_t y          = static_cast<std::uint32_t>(year + shift_years) - is_jan_feb;
-    const std::uint32_t m          = is_jan_feb ? month + 12 : month;
-    const std::uint32_t centuries  = y / 100;
-    const std::uint32_t days = 1461 * y / 4 - centuries + centuries / 4 + days_before_month(m);
+// Per month 1..12 (index month - 1): whether it counts to the March-based year before
+// (January and February), and the days from 1 March to its first.
+struct month_row {
+    std::uint32_t before_march;
+    std::uint32_t days_from_march;
+};
+inline constexpr month_row month_rows[12] = {
+    {1, days_before_month(13)}, {1, days_before_month(14)}, {0, days_before_month(3)},
+    {0, days_before_month(4)},  {0, days_before_month(5)},  {0, days_before_month(6)},
+    {0, days_before_month(7)},  {0, days_before_month(8)},  {0, days_before_month(9)},
+    {0, days_before_month(10)}, {0, days_before_month(11)}, {0, days_before_month(12)},
+};
+
+// MJD of day 0 (the day before the first) of a month given as 0..11 of a year in the window.
+// The month's two quantities come from one table row: fewer steps than the arithmetic form,
+// which matters for a conversion that runs in bulk.
+inline std::int64_t month_base(std::int64_t year, std::uint32_t month0) noexcept {
+    const month_row row           = month_rows[month0];
+    const std::uint32_t y         = static_cast<std::uint32_t>(year + shift_years) - row.before_march;
+    const std::uint32_t centuries = y / 100;
+    const std::uint32_t days      = 1461 * y / 4 - centuries + centuries / 4 + row.days_from_march;
     return static_cast<std::int64_t>(days) - shift_days - 1;
 }
 
@@ -123,7 +137,7 @@ inline std::int64_t date_to_mjd(std::int64_t year, std::int64_t month, std::int6
     const std::uint64_t mo = static_cast<std::uint64_t>(month) - 1;
     if (mo < 12 && year >= fast::year_min && year <= fast::year_max) [[likely]] {
         std::int64_t mjd;
-        if (__builtin_add_overflow(fast::month_base(year, static_cast<std::uint32_t>(mo) + 1), day,
+        if (__builtin_add_overflow(fast::month_base(year, static_cast<std::uint32_t>(mo)), day,
                                    &mjd))
             return invalid;
         return mjd;
@@ -137,7 +151,7 @@ inline std::int64_t date_to_mjd_fast(std::int64_t year, std::int64_t month,
     const std::uint64_t mo = static_cast<std::uint64_t>(month) - 1;
     if (mo < 12 && year >= fast::year_min && year <= fast::year_max) [[likely]]
         return static_cast<std::int64_t>(
-            static_cast<std::uint64_t>(fast::month_base(year, static_cast<std::uint32_t>(mo) + 1)) +
+            static_cast<std::uint64_t>(fast::month_base(year, static_cast<std::uint32_t>(mo))) +
             static_cast<std::uint64_t>(day));
     return general_to_mjd(year, month, day);
 }
@@ -167,7 +181,7 @@ inline bool derive_in_range(std::int64_t year, std::int64_t month, std::int64_t 
     const std::uint32_t length = fast::days_before[m + 1] - fast::days_before[m] + (m == 2 && leap);
     const std::uint64_t d0     = static_cast<std::uint64_t>(day) - 1;
     if (d0 >= length) return false;
-    mjd         = fast::month_base(year, m) + day;
+    mjd         = fast::month_base(year, m - 1) + day;
     is_leap     = leap;
     day_of_week = static_cast<std::int32_t>(
         fast::mod7(static_cast<std::uint32_t>(mjd + fast::shift_days) + fast::wday_bias));
