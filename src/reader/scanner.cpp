@@ -889,7 +889,7 @@ value: // states where a value starts: blanks, then a string, a number or a bare
         goto after;
     }
     if (b == '-' || (b >= '0' && b <= '9')) goto number;
-    if (b == '<' && dt.trans[st]['<'] == a_annot_open) {
+    if (b == '<' && dt.trans[st][std::uint8_t{'<'}] == a_annot_open) {
         // A11, the keyword's letters (A22 to A35), annotation bytes (A13) and ">": only
         // when all of it is here without blanks; the machine takes anything else.
         static constexpr const char *keywords[] = {"uint",  "utf8", "sint",

@@ -28,14 +28,6 @@ constexpr std::string_view superscript_digits[] = {"",       "\xC2\xB9", "\xC2\x
 constexpr std::string_view ascii_digits[]    = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 constexpr std::string_view superscript_minus = "\u207B";
 
-constexpr std::size_t longest_symbol() {
-    std::size_t longest = 0;
-    for (uint32_t id = 0; id < unit_id_count; ++id) {
-        if (unit_symbols[id].size() > longest) longest = unit_symbols[id].size();
-    }
-    return longest;
-}
-
 // Prefix (2) + "~" + "$" + symbol + signed superscript exponent (6), times 8, with seven
 // two-byte separators and the NUL.
 static_assert(max_factors * (2 + 1 + 1 + 8 + 6) + (max_factors - 1) * 2 + 1 <= WXL_UNIT_STRING_MAX);

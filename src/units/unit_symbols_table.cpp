@@ -192,5 +192,11 @@ constexpr std::array<std::string_view, unit_id_count> make_symbols() {
 constexpr std::array<std::string_view, unit_id_count> unit_symbols = make_symbols();
 static_assert(unit_symbols[4] == "m" && unit_symbols[34] == "°C" && unit_symbols[377] == "ppb");
 static_assert(unit_symbols[0].empty() && unit_symbols[177].empty());
+// The printer sizes its output for symbols of at most 8 bytes.
+static_assert([] {
+    for (const std::string_view s : unit_symbols)
+        if (s.size() > 8) return false;
+    return true;
+}());
 
 } // namespace wxl::units
