@@ -193,10 +193,11 @@ constexpr std::array<std::string_view, unit_id_count> unit_symbols = make_symbol
 static_assert(unit_symbols[4] == "m" && unit_symbols[34] == "°C" && unit_symbols[377] == "ppb");
 static_assert(unit_symbols[0].empty() && unit_symbols[177].empty());
 // The printer sizes its output for symbols of at most 8 bytes.
-static_assert([] {
-    for (const std::string_view s : unit_symbols)
-        if (s.size() > 8) return false;
+constexpr bool symbols_fit() {
+    for (std::size_t i = 0; i < unit_id_count; ++i)
+        if (unit_symbols[i].size() > 8) return false;
     return true;
-}());
+}
+static_assert(symbols_fit());
 
 } // namespace wxl::units
