@@ -24,39 +24,45 @@ size_t records_for(variant v) {
     return v == variant::strings ? 12000 : 40000;
 }
 
-// Events of a document, recorded once from the reader in a compact form (texts in one
-// arena, units in a side table), and rebuilt on the stack for each write as a producer
-// such as the reader builds them.
+// Events of a document, recorded once from the reader in a compact form, and rebuilt on the
+// stack for each write as a producer such as the reader builds them. An event takes 16 bytes
+// (about what a DOM node of the JSON twin takes); its texts follow the previous event's in
+// one arena, and units and date-time fractions sit in a side table.
 struct replay {
     struct item {
-        uint32_t kind, code, type, bits, param;
-        uint32_t text_len, extra_len, unit; // unit: index + 1 into units, 0 = none
-        size_t text_pos, extra_pos;
+        uint8_t kind, code, type, pad;
+        uint16_t bits, param;
+        uint32_t text_len;
+        uint32_t rare; // index + 1 into rares, 0 = no unit and no extra
+    };
+    static_assert(sizeof(item) == 16);
+    struct rare_part {
+        wxl_unit unit;
+        uint32_t extra_len;
         bool has_extra;
     };
     std::vector<item> items;
-    std::vector<wxl_unit> units;
+    std::vector<rare_part> rares;
     std::string arena;
+    bool fits = true; // every field fitted its compact form
 
     static bool record(void *user, uint32_t kind, const wxlr_event *e) {
         auto *r = static_cast<replay *>(user);
-        item it{kind,
-                e->code,
-                e->type,
-                e->bits,
-                e->param,
+        r->fits = r->fits && kind < 256 && e->code < 256 && e->type < 256 && e->bits < 65536 &&
+                  e->param < 65536;
+        item it{static_cast<uint8_t>(kind),
+                static_cast<uint8_t>(e->code),
+                static_cast<uint8_t>(e->type),
+                0,
+                static_cast<uint16_t>(e->bits),
+                static_cast<uint16_t>(e->param),
                 e->text_length,
-                e->extra_length,
-                0,
-                r->arena.size(),
-                0,
-                e->extra != nullptr};
+                0};
         r->arena.append(e->text, e->text_length);
-        it.extra_pos = r->arena.size();
         if (e->extra) r->arena.append(e->extra, e->extra_length);
-        if (e->unit.count != 0) {
-            r->units.push_back(e->unit);
-            it.unit = static_cast<uint32_t>(r->units.size());
+        if (e->unit.count != 0 || e->extra) {
+            r->rares.push_back({e->unit, e->extra_length, e->extra != nullptr});
+            it.rare = static_cast<uint32_t>(r->rares.size());
         }
         r->items.push_back(it);
         return true;
@@ -80,7 +86,7 @@ const fixture &data(variant v) {
     o.on_event      = replay::record;
     wxlr_reader *rd = wxlr_reader_create();
     wxlr_open_read_mem(rd, f.corpus.wexlan.data(), f.corpus.wexlan.size(), nullptr, 0, &o);
-    if (!wxlr_read(rd)) f.events.items.clear();
+    if (!wxlr_read(rd) || !f.events.fits) f.events.items.clear();
     wxlr_reader_destroy(rd);
     f.json.Parse(f.corpus.json.c_str());
     return f;
@@ -90,22 +96,34 @@ const fixture &data(variant v) {
 size_t write_events(const replay &r, std::string &out) {
     wxlr_writer *w = wxlr_writer_create();
     wxlr_write_options o{};
-    o.write_header = 1;
-    bool ok        = wxlr_open_write_mem(w, out.data(), out.size(), false, &o);
+    o.write_header   = 1;
+    bool ok          = wxlr_open_write_mem(w, out.data(), out.size(), false, &o);
+    const char *text = r.arena.data();
     wxlr_event ev{};
     for (const replay::item &it : r.items) {
         if (!ok) break;
-        ev.code         = it.code;
-        ev.type         = it.type;
-        ev.bits         = it.bits;
-        ev.param        = it.param;
-        ev.text         = r.arena.data() + it.text_pos;
-        ev.text_length  = it.text_len;
-        ev.extra        = it.has_extra ? r.arena.data() + it.extra_pos : nullptr;
-        ev.extra_length = it.extra_len;
-        if (it.unit != 0) ev.unit = r.units[it.unit - 1];
-        ok            = wxlr_write_event(w, it.kind, &ev);
-        ev.unit.count = 0;
+        ev.code        = it.code;
+        ev.type        = it.type;
+        ev.bits        = it.bits;
+        ev.param       = it.param;
+        ev.text        = text;
+        ev.text_length = it.text_len;
+        text += it.text_len;
+        if (it.rare == 0) {
+            ok = wxlr_write_event(w, it.kind, &ev);
+            continue;
+        }
+        const replay::rare_part &x = r.rares[it.rare - 1];
+        ev.unit                    = x.unit;
+        if (x.has_extra) {
+            ev.extra        = text;
+            ev.extra_length = x.extra_len;
+            text += x.extra_len;
+        }
+        ok              = wxlr_write_event(w, it.kind, &ev);
+        ev.unit         = wxl_unit{};
+        ev.extra        = nullptr;
+        ev.extra_length = 0;
     }
     ok               = ok && wxlr_write_finish(w);
     const size_t len = ok ? wxlr_writer_bytes_written(w) : 0;
@@ -156,8 +174,10 @@ template <variant V> void BM_write_rapidjson(benchmark::State &state) {
         return;
     }
     const size_t len = check.GetSize();
+    // Into a block already in use, as the writer's memory sink is.
+    rapidjson::StringBuffer buf(nullptr, len + 4096);
     for (auto _ : state) {
-        rapidjson::StringBuffer buf(nullptr, len + 4096);
+        buf.Clear();
         rapidjson::Writer<rapidjson::StringBuffer> writer(buf);
         f.json.Accept(writer);
         benchmark::DoNotOptimize(buf.GetString());

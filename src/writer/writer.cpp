@@ -9,6 +9,7 @@
 #include "core/io.hpp"
 #include "wexlan_bigfloat.h"
 #include "wexlan_scalar.h"
+#include "writer/quick_checks.hpp"
 
 namespace wxl::writer {
 
@@ -116,6 +117,8 @@ wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uin
     return fits ? WXL_STATUS_NONE : WXL_STATUS_VALUE_OUT_OF_RANGE;
 }
 
+} // namespace
+
 wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::uint32_t w,
                         std::uint32_t p) noexcept {
     if (len == 0) return WXL_STATUS_NONE;
@@ -143,6 +146,8 @@ wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::
     return check_range(s, k, w, p, base);
 }
 
+namespace {
+
 // A number of a numeric type may travel as a string literal (other bases need it).
 wxl_status check_numeric_string(const char *s, std::uint32_t k, std::uint32_t w,
                                 std::uint32_t p) noexcept {
@@ -162,18 +167,6 @@ bool is_reserved_word(const char *s) noexcept {
                                             "null", "true", "ninf", "false"};
     for (const char *word : words)
         if (!std::strcmp(s, word)) return true;
-    return false;
-}
-
-// True when a string holds a byte the reader refuses; is_plain tells whether it holds
-// nothing to escape either.
-bool has_forbidden_control(const char *s, std::uint32_t len, bool &is_plain) noexcept {
-    is_plain = true;
-    for (std::size_t i = find_special(s, 0, len); i < len; i = find_special(s, i + 1, len)) {
-        is_plain     = false;
-        const auto b = static_cast<std::uint8_t>(s[i]);
-        if (b <= 0x08 || (b >= 0x0E && b <= 0x1F) || b == 0x7F) return true;
-    }
     return false;
 }
 
@@ -229,17 +222,23 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     }
     if (k > WXL_TYPE_DATETIME) return WXL_STATUS_ILLEGAL_VALUE_TYPE;
     if (!code_suits_type(c, k)) return WXL_STATUS_TYPE_VALUE_MISMATCH;
+    // Strings of other types and plain decimal numbers are decided in place.
+    const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
+    if (is_string && !is_numeric_type(k)) {
+        if (const wxl_status s = check_string_bytes(text, n, w.out.string_is_plain)) return s;
+        return check_unit(w, ev);
+    }
+    if ((c == WXL_VALUE_NUMBER || c == WXL_VALUE_NUMBER_ALT) && n < WXLR_WRITE_HEAP_TEXT) {
+        if (const wxl_status s = quick_number(text, n, k, bits, p); s != number_undecided)
+            return s != WXL_STATUS_NONE ? s : check_unit(w, ev);
+    }
     terminated_text copy;
     switch (c) {
     case WXL_VALUE_STRING:
-    case WXL_VALUE_STRING_ALT: {
-        if (has_forbidden_control(text, n, w.out.string_is_plain))
-            return WXL_STATUS_UNEXPECTED_INPUT_BYTE;
-        if (!wxl_validate_string(text, n)) return WXL_STATUS_INVALID_UTF8_BYTE;
-        if (is_numeric_type(k)) {
-            if (!copy.assign(text, n)) return WXL_STATUS_STRING_TOO_LONG;
-            if (const wxl_status s = check_numeric_string(copy.c_str(), k, bits, p)) return s;
-        }
+    case WXL_VALUE_STRING_ALT: { // of a numeric type: its digits must suit the type
+        if (const wxl_status s = check_string_bytes(text, n, w.out.string_is_plain)) return s;
+        if (!copy.assign(text, n)) return WXL_STATUS_STRING_TOO_LONG;
+        if (const wxl_status s = check_numeric_string(copy.c_str(), k, bits, p)) return s;
         return check_unit(w, ev);
     }
     case WXL_VALUE_NUMBER:
@@ -276,6 +275,9 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
 
 wxl_status check_key(const wxlr_event &ev) noexcept {
     if (!ev.text || ev.text_length == 0) return WXL_STATUS_EMPTY_IDENTIFIER;
+    if (ev.text_length < WXLR_WRITE_HEAP_TEXT)
+        return quick_identifier(ev.text, ev.text_length) ? WXL_STATUS_NONE
+                                                         : WXL_STATUS_INVALID_ARGUMENT;
     terminated_text copy;
     if (!copy.assign(ev.text, ev.text_length) || copy.has_nul() ||
         !wxl_validate_identifier(copy.c_str()))
@@ -313,6 +315,9 @@ wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
         const char *text      = ev.text ? ev.text : "";
         const std::uint32_t n = ev.text_length;
         if (n == 0 || n > max_annotation_text) return WXL_STATUS_UNIT_ILLEGAL;
+        // The inferred annotations of untyped values all carry "no_unit".
+        if (n == 7 && k != WXL_TYPE_DATETIME && !std::memcmp(text, "no_unit", 7))
+            return WXL_STATUS_NONE;
         for (std::uint32_t i = 0; i < n; ++i)
             if (!is_unit_byte(static_cast<std::uint8_t>(text[i]))) return WXL_STATUS_UNIT_ILLEGAL;
         if (!wxl_validate_string(text, n)) return WXL_STATUS_UNIT_ILLEGAL;
