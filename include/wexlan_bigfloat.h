@@ -406,8 +406,9 @@ WXL_API bool wxl_float_fix_in_range(const wxl_float *f, int32_t width, uint32_t 
  * @param frac_bits  F.
  * @return false only for a number that does not fit; true when scratch memory cannot be had.
  * Ownership: none; scratch memory is freed before return.
- * @note Base 10 texts of moderate size are decided exactly without a float or the heap;
- *       the float is only read for texts the shortcut cannot settle.
+ * @note Base 10 texts are decided exactly without a float or the heap for W 2 to 256 and
+ *       F up to 256 (every fixed-point annotation); other texts the exact shortcut cannot
+ *       settle are read into a float, which may take scratch memory.
  */
 WXL_API bool wxl_float_str_fits_fix(const char *text, int32_t base, int32_t width,
                                     uint32_t frac_bits);

@@ -12,8 +12,8 @@ extern "C" {
 
 /* ---- limits ---------------------------------------------------------------------------- */
 
-/* The wide range checks work on decimal strings of at most this many digits; a value or a
-   limit that needs more does not fit. */
+/* The wide range checks keep this bound on decimal digits: a value that needs more does not
+   fit, and neither does one close enough to a limit of more digits to need that limit. */
 #define WXL_DECIMAL_MAX_DIGITS 9999
 
 /* ---- digits and bases ------------------------------------------------------------------ */
@@ -61,12 +61,11 @@ WXL_API bool wxl_validate_number_in_base(const char *text, uint32_t base);
  * Tells whether an unsigned integer written in a base fits in a width.
  * @param text   NUL-terminated digits with an optional "+" (bases 64 and 85: digits only);
  *               NULL gives true. "inf", "ninf" and "nan" give true.
- * @param width  Bits, 0 gives true. Widths above 64 are decided on decimal strings.
+ * @param width  Bits, 0 gives true. Widths above 64 keep the bound WXL_DECIMAL_MAX_DIGITS.
  * @param base   The digits' base. In base 10 above 64 bits the digits are not checked again.
  * @return true when the value is below 2^width; false when it is not, for a minus sign
- *         (except in bases 64 and 85), a character that is not a digit, or when scratch
- *         memory cannot be had.
- * Ownership: none; wide checks use scratch memory and free it before returning.
+ *         (except in bases 64 and 85), or for a character that is not a digit.
+ * Ownership: none; no heap memory is used, at any width.
  */
 WXL_API bool wxl_validate_uint_range(const char *text, uint32_t width, uint32_t base);
 
@@ -74,11 +73,11 @@ WXL_API bool wxl_validate_uint_range(const char *text, uint32_t width, uint32_t 
  * Tells whether a signed integer written in a base fits a two's-complement width.
  * @param text   NUL-terminated digits with an optional sign (in every base); NULL gives
  *               true. "inf", "ninf" and "nan" give true.
- * @param width  Bits, 0 gives true. Widths above 64 are decided on decimal strings.
+ * @param width  Bits, 0 gives true. Widths above 64 keep the bound WXL_DECIMAL_MAX_DIGITS.
  * @param base   The digits' base.
- * @return true when -2^(width-1) <= value < 2^(width-1); false otherwise, for a character
- *         that is not a digit, or when scratch memory cannot be had.
- * Ownership: none; wide checks use scratch memory and free it before returning.
+ * @return true when -2^(width-1) <= value < 2^(width-1); false otherwise, or for a
+ *         character that is not a digit.
+ * Ownership: none; no heap memory is used, at any width.
  */
 WXL_API bool wxl_validate_sint_range(const char *text, uint32_t width, uint32_t base);
 

@@ -13,6 +13,11 @@
 // integer arithmetic. A text with more than 19 significant digits is bracketed between its
 // first 19 digits and one unit more; when both ends fall strictly on one side of T, so does
 // x, at least as far as the nearer end.
+//
+// Texts the shortcut cannot settle are compared with the rounding boundary next to T: for
+// the widths of fixed-point annotations (W 2..256, F up to 256) without a float and without
+// the heap, so that the reader and the writer never allocate for this check; otherwise by
+// the reference.
 #include <bit>
 
 #include "bigfloat/interchange.hpp"
@@ -172,6 +177,120 @@ verdict decide_decimal(const char *text, std::int64_t width, std::uint32_t frac_
     return c < 0 ? verdict::fits : verdict::exceeds;
 }
 
+// ---- the boundary next to T ----------------------------------------------------------------
+//
+// For W >= 2, T = N / 2^(F+1) with N = 2^W -+ 1 odd, of L = W or W + 1 bits, and T is no
+// power of two: both float neighbours of T lie in its binade, one ulp u = 2^(e - P + 1)
+// away (e = floor(log2 T) = L - F - 2). T's P-bit mantissa ends in P - L >= 63 zero bits, so
+// it is even and a tie between T and a neighbour rounds to T. Hence a positive x fits iff
+// x' < T iff x < T - u/2, and a negative x iff x' <= T iff |x| <= T + u/2. That boundary is
+// B = M / 2^s with M = N * 2^(P-L+1) -+ 1 and s = P - L + F + 2 = 2F + 66 - (L - W), and its
+// decimal expansion M * 5^s / 10^s is finite: the text's digits compared with it one by
+// one decide exactly, whatever their count.
+
+constexpr std::int64_t boundary_max_width     = 256;
+constexpr std::uint32_t boundary_max_fraction = 256;
+
+// M * 5^s < 2^(P+1) * 5^s < 2^(577 + 1343) < 10^579: 65 limbs of nine decimal digits.
+class decimal_limbs {
+  public:
+    static constexpr unsigned capacity   = 72;
+    static constexpr std::uint32_t radix = 1000000000u;
+
+    explicit decimal_limbs(std::uint32_t v) noexcept { limbs_[0] = v; }
+
+    // this = this * mul + add, mul <= 2^32, add < radix; false when it outgrows capacity.
+    bool mul_add(std::uint64_t mul, std::uint64_t add) noexcept {
+        std::uint64_t carry = add;
+        for (unsigned i = 0; i < count_; ++i) {
+            const std::uint64_t v = limbs_[i] * mul + carry;
+            limbs_[i]             = static_cast<std::uint32_t>(v % radix);
+            carry                 = v / radix;
+        }
+        for (; carry != 0; carry /= radix) {
+            if (count_ == capacity) return false;
+            limbs_[count_++] = static_cast<std::uint32_t>(carry % radix);
+        }
+        return true;
+    }
+    bool mul_pow2(std::uint64_t n) noexcept {
+        for (; n >= 29; n -= 29)
+            if (!mul_add(std::uint64_t{1} << 29, 0)) return false;
+        return mul_add(std::uint64_t{1} << n, 0);
+    }
+    bool mul_pow5(std::uint64_t n) noexcept {
+        for (; n >= 13; n -= 13)
+            if (!mul_add(1220703125u, 0)) return false; // 5^13
+        std::uint32_t rest = 1;
+        while (n-- > 0) rest *= 5;
+        return mul_add(rest, 0);
+    }
+    // this -= 1 for this >= 1.
+    void decrement() noexcept {
+        unsigned i = 0;
+        for (; limbs_[i] == 0; ++i) limbs_[i] = radix - 1;
+        --limbs_[i];
+        while (count_ > 1 && limbs_[count_ - 1] == 0) --count_;
+    }
+    // The digits, most significant first, without leading zeros; returns their count.
+    unsigned write(char *out) const noexcept {
+        unsigned len = 0;
+        for (std::uint32_t top = limbs_[count_ - 1]; top != 0; top /= 10) ++len;
+        len += (count_ - 1) * 9;
+        char *p = out + len;
+        for (unsigned i = 0; i < count_; ++i) {
+            std::uint32_t v = limbs_[i];
+            for (int k = 0; k < 9 && p != out; ++k, v /= 10) *--p = static_cast<char>('0' + v % 10);
+        }
+        return len;
+    }
+
+  private:
+    std::uint32_t limbs_[capacity] = {};
+    unsigned count_                = 1;
+};
+
+// 1 when |x| lies above B, 0 on it, -1 below; undecided when the boundary does not fit.
+int compare_with_boundary(const number_text &t, std::int64_t width,
+                          std::uint32_t frac_bits) noexcept {
+    const std::int64_t p = width + frac_bits + 64;
+    const std::int64_t l = t.negative ? width + 1 : width;
+    decimal_limbs b{1};
+    // N, then M, then M * 5^s.
+    if (!b.mul_pow2(static_cast<std::uint64_t>(width))) return undecided;
+    if (t.negative) {
+        if (!b.mul_add(1, 1)) return undecided;
+    } else {
+        b.decrement();
+    }
+    if (!b.mul_pow2(static_cast<std::uint64_t>(p - l + 1))) return undecided;
+    if (t.negative) {
+        if (!b.mul_add(1, 1)) return undecided;
+    } else {
+        b.decrement();
+    }
+    const std::int64_t s = p - l + frac_bits + 2;
+    if (!b.mul_pow5(static_cast<std::uint64_t>(s))) return undecided;
+    char digits[decimal_limbs::capacity * 9];
+    const unsigned b_len = b.write(digits);
+
+    // Leading decimal exponents first, then the digits; missing ones count as zeros.
+    const std::int64_t x_lead = t.scale + static_cast<std::int64_t>(t.sig_count) - 1;
+    const std::int64_t b_lead = static_cast<std::int64_t>(b_len) - 1 - s;
+    if (x_lead != b_lead) return x_lead < b_lead ? -1 : 1;
+    const char *x = t.sig_begin;
+    for (std::uint64_t i = 0; i < t.sig_count || i < b_len; ++i) {
+        char dx = '0';
+        if (i < t.sig_count) {
+            if (*x == '.') ++x;
+            dx = *x++;
+        }
+        const char db = i < b_len ? digits[i] : '0';
+        if (dx != db) return dx < db ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool str_fits_fix_reference(const char *text, std::int32_t base, std::int32_t width,
@@ -214,6 +333,14 @@ bool str_fits_fix(const char *text, std::int32_t base, std::int32_t width,
                   std::uint32_t frac_bits) noexcept {
     const int shortcut = str_fits_fix_shortcut(text, base, width, frac_bits);
     if (shortcut >= 0) return shortcut == 1;
+    if (base == 10 && width >= 2 && width <= boundary_max_width &&
+        frac_bits <= boundary_max_fraction) {
+        const number_text t = scan_number(text, 10);
+        if (t.kind == number_text::finite) {
+            const int c = compare_with_boundary(t, width, frac_bits);
+            if (c != undecided) return t.negative ? c <= 0 : c < 0;
+        }
+    }
     return str_fits_fix_reference(text, base, width, frac_bits);
 }
 

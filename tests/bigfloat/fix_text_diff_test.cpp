@@ -126,6 +126,54 @@ void near_bound(std::mt19937_64 &rng, sample &s, long width, unsigned long frac_
     }
 }
 
+// Texts around the rounding boundary next to a bound T: the float of P = W + F + 64 bits
+// read first turns everything within half an ulp of T into T, so the answer changes at
+// B = T -+ 2^(floor(log2 T) - P) (below T for positive values, above it for negative ones).
+// B itself, its truncations, neighbours 10^-j away, and tails of hundreds of digits.
+void near_rounding_boundary(std::mt19937_64 &rng, sample &s, long width, unsigned long frac_bits) {
+    const unsigned long p = static_cast<unsigned long>(width) + frac_bits + 64;
+    const unsigned long l = static_cast<unsigned long>(width) + (s.is_negative ? 1 : 0);
+    mpz scale;
+    mpz_set_ui(s.num.z, 0);
+    mpz_setbit(s.num.z, static_cast<unsigned long>(width)); // N = 2^W -+ 1
+    if (s.is_negative)
+        mpz_add_ui(s.num.z, s.num.z, 1);
+    else
+        mpz_sub_ui(s.num.z, s.num.z, 1);
+    mpz_mul_2exp(s.num.z, s.num.z, p - l + 1); // M = N * 2^(P-L+1) -+ 1
+    if (s.is_negative)
+        mpz_add_ui(s.num.z, s.num.z, 1);
+    else
+        mpz_sub_ui(s.num.z, s.num.z, 1);
+    const unsigned long b2 = p - l + frac_bits + 2; // B = M / 2^b2 = M * 5^b2 / 10^b2
+    mpz_ui_pow_ui(scale.z, 5, b2);
+    mpz_mul(s.num.z, s.num.z, scale.z);
+    s.k = static_cast<long>(b2);
+    switch (rng() % 5) {
+    case 0:
+        break; // B itself
+    case 1: {  // truncated, perhaps one unit up
+        const long keep = static_cast<long>(rng() % static_cast<std::uint64_t>(s.k + 1));
+        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(s.k - keep));
+        mpz_tdiv_q(s.num.z, s.num.z, scale.z);
+        if (rng() % 2) mpz_add_ui(s.num.z, s.num.z, 1);
+        s.k = keep;
+        break;
+    }
+    default: { // 10^-j away, j up to a tail far longer than the shortcut reads
+        const long extra = 1 + static_cast<long>(rng() % (rng() % 2 ? 60 : 1200));
+        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(extra));
+        mpz_mul(s.num.z, s.num.z, scale.z);
+        if (rng() % 2)
+            mpz_add_ui(s.num.z, s.num.z, 1);
+        else
+            mpz_sub_ui(s.num.z, s.num.z, 1);
+        s.k += extra;
+        break;
+    }
+    }
+}
+
 // Random digits with a random decimal point, around the bound's magnitude or anywhere.
 void random_number(std::mt19937_64 &rng, sample &s, long width, unsigned long frac_bits) {
     const unsigned count = 1 + static_cast<unsigned>(rng() % (rng() % 4 == 0 ? 60 : 20));
@@ -234,6 +282,33 @@ void run(int count, std::uint64_t salt) {
     EXPECT_GT(decided_fits, count / 10);
     EXPECT_GT(decided - decided_fits, count / 10);
     EXPECT_GT(compared_exact, count / 2);
+}
+
+// Where the shortcut gives up, the answer must still be the reference's, for every width a
+// fixed-point annotation can give (and a few odd ones).
+TEST(fix_text_diff, rounding_boundaries_agree_with_the_reference) {
+    std::mt19937_64 rng(seed ^ 3);
+    static constexpr long widths[] = {2, 3, 16, 32, 64, 128, 256};
+    int undecided                  = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const long width =
+            rng() % 4 ? widths[rng() % std::size(widths)] : 2 + static_cast<long>(rng() % 255);
+        const unsigned long frac =
+            rng() % 3 ? rng() % static_cast<unsigned long>(width) : rng() % 257;
+        sample s;
+        s.is_negative = rng() % 2;
+        near_rounding_boundary(rng, s, width, frac);
+        s.text = spell(rng, s.num.z, s.k, s.is_negative);
+
+        const auto w         = static_cast<std::int32_t>(width);
+        const auto f         = static_cast<std::uint32_t>(frac);
+        const bool reference = wxl::bigfloat::str_fits_fix_reference(s.text.c_str(), 10, w, f);
+        undecided += wxl::bigfloat::str_fits_fix_shortcut(s.text.c_str(), 10, w, f) < 0;
+        ASSERT_EQ(wxl_float_str_fits_fix(s.text.c_str(), 10, w, f), reference)
+            << "seed " << seed << " index " << i << " W " << width << " F " << frac << " \""
+            << s.text << '"';
+    }
+    EXPECT_GT(undecided, 2000); // the texts do reach the boundary comparison
 }
 
 #ifdef WXL_LONG_RUN

@@ -96,13 +96,40 @@ TEST(str_fits_fix, decides_common_texts_without_the_heap) {
     }
 }
 
+// Texts the shortcut leaves open, for the widths and fraction bits of fixed-point annotations:
+// long digit strings, tiny and huge exponents, digits right at a rounding boundary.
+TEST(str_fits_fix, decides_annotation_widths_without_the_heap) {
+    const std::string texts[] = {
+        "200." + std::string(2000, '1'),
+        std::string(900, '9'),
+        "0." + std::string(5000, '3'),
+        "1e-9500",
+        "-1." + std::string(9500, '0') + "1",
+        "3." + std::string(20000, '9'),
+        "-128.001953125" + std::string(800, '0') + "1",
+    };
+    for (const auto &text : texts) {
+        for (const std::int32_t width : {16, 64, 256}) {
+            for (const std::uint32_t frac : {0u, 8u, 15u}) {
+                SCOPED_TRACE(testing::Message()
+                             << text.substr(0, 20) << "... W " << width << " F " << frac);
+                wxl::test::alloc_fault probe{0};
+                const bool fits = wxl_float_str_fits_fix(text.c_str(), 10, width, frac);
+                EXPECT_EQ(probe.calls(), 0u);
+                EXPECT_EQ(fits,
+                          wxl::bigfloat::str_fits_fix_reference(text.c_str(), 10, width, frac));
+            }
+        }
+    }
+}
+
 TEST(str_fits_fix, answers_true_when_memory_runs_out) {
     if (!wxl::core::testing::fault_injection_available()) GTEST_SKIP();
-    // 2000 digits: beyond the shortcut, read through a float.
-    const std::string text = "200." + std::string(2000, '1');
-    EXPECT_FALSE(wxl_float_str_fits_fix(text.c_str(), 10, 8, 0));
+    // 2000 digits for a width no annotation gives: beyond the shortcut, read through a float.
+    const std::string text = "2" + std::string(100, '0') + "." + std::string(2000, '1');
+    EXPECT_FALSE(wxl_float_str_fits_fix(text.c_str(), 10, 300, 0));
     unsigned faults = wxl::test::sweep_alloc_faults(
-        [&] { return wxl_float_str_fits_fix(text.c_str(), 10, 8, 0); },
+        [&] { return wxl_float_str_fits_fix(text.c_str(), 10, 300, 0); },
         [](bool fits) { EXPECT_TRUE(fits); });
     EXPECT_GT(faults, 0u);
 }

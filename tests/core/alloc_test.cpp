@@ -44,27 +44,21 @@ struct wide_case {
     bool is_signed;
 };
 
-TEST(range_oom, wide_checks_answer_false_when_scratch_fails) {
+TEST(range_oom, wide_checks_take_no_heap) {
     if (!wxl::core::testing::fault_injection_available()) GTEST_SKIP();
     const wide_case cases[] = {
-        {"340282366920938463463374607431768211455", 128,  10, false}, // limit computed
-        { std::string(32,                                     'f'),  128, 16, false}, // converted, then limit
+        {"340282366920938463463374607431768211455", 128,  10, false}, // at the limit
+        { std::string(32,                                     'f'),  128, 16, false},
         { "-" + std::string("8") + std::string(31,                                     '0'),  128, 16,  true},
         { std::string(1000,                                     '1'), 1000,  2, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text + " width " + std::to_string(c.width));
-        auto check = [&] {
-            return c.is_signed ? wxl_validate_sint_range(c.text.c_str(), c.width, c.base)
-                               : wxl_validate_uint_range(c.text.c_str(), c.width, c.base);
-        };
-        ASSERT_TRUE(check()); // every case fits when memory is there
-        unsigned rounds = wxl::test::sweep_alloc_faults(
-            check, [](bool ok) { EXPECT_FALSE(ok) << "fit reported without scratch memory"; });
-        EXPECT_GE(rounds, 1u);
-        // persistent failure from the first call on
-        alloc_fault all{1, true};
-        EXPECT_FALSE(check());
+        alloc_fault all{1, true}; // every allocation would fail
+        EXPECT_TRUE(c.is_signed ? wxl_validate_sint_range(c.text.c_str(), c.width, c.base)
+                                : wxl_validate_uint_range(c.text.c_str(), c.width, c.base));
+        EXPECT_FALSE(all.fired());
+        EXPECT_EQ(all.calls(), 0u);
     }
 }
 

@@ -24,8 +24,7 @@ using wxl::robust::sweep;
 #define SKIP_WITHOUT_FAULTS()                                                                      \
     if (!wxl::core::testing::fault_injection_available()) GTEST_SKIP() << "no fault injection"
 
-// A document with every kind of value the tree keeps (no wide integer near its limit: those
-// are checked with scratch memory, see findings_test.cpp).
+// A document with every kind of value the tree keeps.
 const std::string rich_document = [] {
     std::string d =
         "#!wexlan 1.1\n"
@@ -35,6 +34,7 @@ const std::string rich_document = [] {
         ".height = 1.65 m;\n"
         ".speed = <float:64,k~m/h> 12.5;\n"
         ".big = <uint:200> 123456789012345678901234567890;\n"
+        ".wide = <sint:128> -170141183460469231731687303715884105728;\n"
         ".hex = <uint:64,_16> \"ff\";\n"
         ".grid = [1, 2] / [3, 4] / [5, 6];\n"
         ".nested = [[1, 2], [3, 4]];\n"
@@ -151,39 +151,64 @@ TEST(oom, reading_allocates_nothing) {
     wxlr_reader_destroy(rd);
 }
 
-// Disabled until their owners decide: the range check of an integer wider than 64 bits
-// whose digits come close to the limit takes scratch memory (a few buffers of 10000
-// bytes), so reading and writing such a value allocate, against their documented "never
-// while reading" and "only for texts of 256 bytes or more"; without memory the value is
-// reported as "value_out_of_range".
-TEST(oom, DISABLED_wide_integer_at_its_limit_reads_and_writes_without_the_heap) {
+// The range checks of integers wider than 64 bits whose digits come close to their limit, and
+// of fixed-point texts the exact shortcut leaves open, work on the stack: reading and writing
+// such values take no heap (once they did, and reported "value_out_of_range" when memory ran
+// out).
+TEST(oom, wide_integer_at_its_limit_reads_and_writes_without_the_heap) {
     SKIP_WITHOUT_FAULTS();
-    const char *doc = ".a = <uint:128> 340282366920938463463374607431768211455;";
-    wxlr_reader *rd = wxlr_reader_create();
-    ASSERT_TRUE(wxlr_open_read_mem(rd, doc, std::strlen(doc), nullptr, 0, nullptr));
-    wxl::core::testing::fault_arm(1, true);
-    const bool read_ok = wxlr_read(rd);
-    wxl::core::testing::fault_arm(0, false);
-    EXPECT_TRUE(read_ok) << wxl_error_to_string(static_cast<int32_t>(wxlr_reader_get_error(rd)));
-    wxlr_reader_destroy(rd);
+    struct wide_value {
+        uint32_t code, type, bits, param;
+        std::string annotation, text;
+    };
+    const std::string uint_max  = "340282366920938463463374607431768211455"; // 2^128 - 1
+    const std::string sint_min  = "-1" + std::string(32767, '0');            // -2^32767
+    const std::string fix_tail  = std::string(1000, '0') + "1";
+    const std::string fix_below = "140737488355327.9999923706054687" + fix_tail; // 2^47 - 2^-17
+    const wide_value values[]   = {
+          {WXL_VALUE_NUMBER, WXL_TYPE_UINT,      128,   0,  "uint:128",         uint_max },
+          {WXL_VALUE_STRING, WXL_TYPE_SINT,      32768, 2,  "sint:32768,_2",    sint_min },
+          {WXL_VALUE_NUMBER, WXL_TYPE_FLOAT_FIX, 64,    16, "float_fix:64,q16", fix_below},
+    };
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.annotation);
+        const bool quoted     = v.code == WXL_VALUE_STRING;
+        const std::string doc = ".a = <" + v.annotation + "> " + (quoted ? "\"" : "") + v.text +
+                                (quoted ? "\"" : "") + ";";
+        wxlr_reader *rd = wxlr_reader_create();
+        ASSERT_TRUE(wxlr_open_read_mem(rd, doc.data(), doc.size(), nullptr, 0, nullptr));
+        wxl::core::testing::fault_arm(1, true);
+        const bool read_ok = wxlr_read(rd);
+        wxl::core::testing::fault_arm(0, false);
+        EXPECT_TRUE(read_ok) << wxl_error_to_string(
+            static_cast<int32_t>(wxlr_reader_get_error(rd)));
+        wxlr_reader_destroy(rd);
 
-    char out[256];
-    wxlr_writer *w = wxlr_writer_create();
-    ASSERT_TRUE(wxlr_open_write_mem(w, out, sizeof out, false, nullptr));
-    wxlr_event key = {}, value = {};
-    key.text          = "a";
-    key.text_length   = 1;
-    value.code        = WXL_VALUE_NUMBER;
-    value.type        = WXL_TYPE_UINT;
-    value.bits        = 128;
-    value.text        = "340282366920938463463374607431768211455";
-    value.text_length = static_cast<uint32_t>(std::strlen(value.text));
-    ASSERT_TRUE(wxlr_write_event(w, WXL_EVENT_KEY, &key));
-    wxl::core::testing::fault_arm(1, true);
-    const bool write_ok = wxlr_write_event(w, WXL_EVENT_VALUE, &value);
-    wxl::core::testing::fault_arm(0, false);
-    EXPECT_TRUE(write_ok) << wxl_error_to_string(static_cast<int32_t>(wxlr_writer_get_error(w)));
-    wxlr_writer_destroy(w);
+        std::vector<char> out(doc.size() + 64);
+        wxlr_writer *w = wxlr_writer_create();
+        ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, nullptr));
+        wxlr_event key = {}, value = {};
+        key.text          = "a";
+        key.text_length   = 1;
+        value.code        = v.code;
+        value.type        = v.type;
+        value.bits        = v.bits;
+        value.param       = v.param;
+        value.text        = v.text.data();
+        value.text_length = static_cast<uint32_t>(v.text.size());
+        ASSERT_TRUE(wxlr_write_event(w, WXL_EVENT_KEY, &key));
+        // A text of 256 bytes or more is copied to the heap for its checks: that one block
+        // and nothing more.
+        const bool is_long = v.text.size() >= WXLR_WRITE_HEAP_TEXT;
+        wxl::core::testing::fault_arm(is_long ? 2 : 1, true);
+        const bool write_ok = wxlr_write_event(w, WXL_EVENT_VALUE, &value);
+        const auto calls    = wxl::core::testing::alloc_calls();
+        wxl::core::testing::fault_arm(0, false);
+        EXPECT_TRUE(write_ok) << wxl_error_to_string(
+            static_cast<int32_t>(wxlr_writer_get_error(w)));
+        EXPECT_EQ(calls, is_long ? 1u : 0u);
+        wxlr_writer_destroy(w);
+    }
 }
 
 // ---- document trees -------------------------------------------------------------------
@@ -310,23 +335,20 @@ struct long_text_case {
     char fill;
     const char *prefix;
     wxl_status status; // recorded when the heap copy cannot be had
-    wxl_status also;   // recorded when a later check's scratch cannot be had
 };
 
 TEST(oom, writer_long_texts_record_their_status) {
     SKIP_WITHOUT_FAULTS();
     // Strings are checked in place; only a number written as a string (here in base 16) is
-    // copied for its digit check, and its range check for 1100 bits takes scratch memory
-    // (a failure there reads "value_out_of_range").
+    // copied for its digit check (its range check for 1100 bits works on the stack).
     const long_text_case cases[] = {
-        {"key",       WXL_EVENT_KEY,   0,                   0,             0,    0,  'k', "",  WXL_STATUS_INVALID_ARGUMENT, 0                            },
+        {"key",       WXL_EVENT_KEY,   0,                   0,             0,    0,  'k', "",  WXL_STATUS_INVALID_ARGUMENT},
         {"string",    WXL_EVENT_VALUE, WXL_VALUE_STRING,    WXL_TYPE_UINT, 1100, 16, 'f', "",
-         WXL_STATUS_STRING_TOO_LONG,                                                                                        WXL_STATUS_VALUE_OUT_OF_RANGE},
-        {"number",    WXL_EVENT_VALUE, WXL_VALUE_NUMBER,    0,             0,    0,  '7', "",  WXL_STATUS_NUMBER_TOO_LONG,
-         0                                                                                                                                               },
-        {"word",      WXL_EVENT_VALUE, WXL_VALUE_PLAIN,     0,             0,    0,  'w', "",  WXL_STATUS_SYMBOL_TOO_LONG,  0                            },
+         WXL_STATUS_STRING_TOO_LONG                                                                                       },
+        {"number",    WXL_EVENT_VALUE, WXL_VALUE_NUMBER,    0,             0,    0,  '7', "",  WXL_STATUS_NUMBER_TOO_LONG },
+        {"word",      WXL_EVENT_VALUE, WXL_VALUE_PLAIN,     0,             0,    0,  'w', "",  WXL_STATUS_SYMBOL_TOO_LONG },
         {"reference", WXL_EVENT_VALUE, WXL_VALUE_REFERENCE, 0,             0,    0,  'r', ".",
-         WXL_STATUS_REFERENCE_TOO_LONG,                                                                                     0                            },
+         WXL_STATUS_REFERENCE_TOO_LONG                                                                                    },
     };
     for (const auto &c : cases) {
         for (const size_t length : {size_t{WXLR_WRITE_HEAP_TEXT}, size_t{270}}) {
@@ -352,8 +374,7 @@ TEST(oom, writer_long_texts_record_their_status) {
                 disarm(r);
                 if (!r.ok) {
                     r.detail     = wxlr_writer_get_error(w);
-                    r.consistent = (r.detail == c.status || (c.also && r.detail == c.also)) &&
-                                   wxlr_writer_bytes_written(w) == before &&
+                    r.consistent = r.detail == c.status && wxlr_writer_bytes_written(w) == before &&
                                    !wxlr_write_event(w, WXL_EVENT_KEY, &key); // sticky
                     // Opened again, the writer works.
                     wxlr_open_write_mem(w, out.data(), out.size(), false, nullptr);
@@ -772,34 +793,58 @@ TEST(oom, big_floats) {
     wxl_float_free(ref);
 }
 
-// Wide range checks take scratch memory; without it they answer "does not fit".
-TEST(oom, wide_range_checks) {
+// The wide range checks and the fixed-point check of annotation widths take no heap, near
+// their limits and far from them.
+bool uint_128(const std::string &t) {
+    return wxl_validate_uint_range(t.c_str(), 128, 10);
+}
+bool sint_128(const std::string &t) {
+    return wxl_validate_sint_range(t.c_str(), 128, 10);
+}
+bool uint_200_base_7(const std::string &t) {
+    return wxl_validate_uint_range(t.c_str(), 200, 7);
+}
+bool uint_32768_base_2(const std::string &t) {
+    return wxl_validate_uint_range(t.c_str(), 32768, 2);
+}
+bool sint_32768_base_2(const std::string &t) {
+    return wxl_validate_sint_range(t.c_str(), 32768, 2);
+}
+bool uint_32768(const std::string &t) {
+    return wxl_validate_uint_range(t.c_str(), 32768, 10);
+}
+bool fix_256_q128(const std::string &t) {
+    return wxl_float_str_fits_fix(t.c_str(), 10, 256, 128);
+}
+
+TEST(oom, wide_range_checks_take_no_heap) {
     SKIP_WITHOUT_FAULTS();
-    const char *limit = "340282366920938463463374607431768211455"; // 2^128 - 1
-    EXPECT_GT(sweep("wxl_validate_uint_range",
-                    [&](round &r) {
-                        arm(r);
-                        r.ok = wxl_validate_uint_range(limit, 128, 10);
-                        disarm(r);
-                        r.consistent = wxl_validate_uint_range(limit, 128, 10);
-                    }),
-              0u);
-    EXPECT_GT(sweep("wxl_validate_sint_range",
-                    [&](round &r) {
-                        arm(r);
-                        r.ok = wxl_validate_sint_range("-170141183460469231731687303715884105728",
-                                                       128, 10);
-                        disarm(r);
-                    }),
-              0u);
-    EXPECT_GT(sweep("wxl_validate_uint_range in base 7",
-                    [&](round &r) {
-                        arm(r);
-                        r.ok = wxl_validate_uint_range("1234560123456012345601234560123456012345",
-                                                       200, 7);
-                        disarm(r);
-                    }),
-              0u);
+    const std::string ones(32768, '1'), nines(9865, '9'),
+        tail = "1." + std::string(3000, '0') + "1";
+    const struct {
+        bool (*check)(const std::string &);
+        std::string text;
+        bool fits;
+    } cases[] = {
+        {uint_128,          "340282366920938463463374607431768211455",  true },
+        {sint_128,          "-170141183460469231731687303715884105728", true },
+        {uint_200_base_7,   "1234560123456012345601234560123456012345", true },
+        {uint_32768_base_2, ones,                                       true },
+        {sint_32768_base_2, ones,                                       false},
+        {uint_32768,        nines,                                      false},
+        {fix_256_q128,      tail,                                       true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        wxl::core::testing::fault_arm(1, true);
+        const bool fits  = c.check(c.text);
+        const bool fired = wxl::core::testing::fault_fired();
+        const auto calls = wxl::core::testing::alloc_calls();
+        wxl::core::testing::fault_arm(0, false);
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_FALSE(fired);
+        EXPECT_EQ(calls, 0u);
+    }
 }
 
 } // namespace

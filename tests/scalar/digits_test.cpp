@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "scalar/decimal.hpp"
 #include "wexlan_scalar.h"
 
 namespace {
@@ -170,30 +169,17 @@ TEST(range, limits_beyond_9999_digits) {
     // a conversion that would reach 10000 decimal digits fails as well
     const std::string wide_hex(8400, 'f');
     EXPECT_FALSE(wxl_validate_uint_range(wide_hex.c_str(), 40000, 16));
-}
-
-TEST(decimal, increment_compare_and_powers) {
-    char buf[16] = "999";
-    wxl::scalar::decimal_increment(buf);
-    EXPECT_STREQ(buf, "1000");
-    char buf2[16] = "1299";
-    wxl::scalar::decimal_increment(buf2);
-    EXPECT_STREQ(buf2, "1300");
-    EXPECT_EQ(wxl::scalar::decimal_compare("0010", "9"), 1);
-    EXPECT_EQ(wxl::scalar::decimal_compare("000", "0"), 0);
-    EXPECT_EQ(wxl::scalar::decimal_compare("12", "13"), -1);
-    std::string out(wxl::scalar::decimal_buffer_size, '\0');
-    EXPECT_EQ(wxl::scalar::decimal_pow2_minus_one(0, out.data()), 1);
-    EXPECT_STREQ(out.c_str(), "0");
-    EXPECT_EQ(wxl::scalar::decimal_pow2_minus_one(64, out.data()), 20);
-    EXPECT_STREQ(out.c_str(), "18446744073709551615");
-    EXPECT_EQ(wxl::scalar::decimal_pow2_minus_one(33215, out.data()), 9999);
-    EXPECT_EQ(wxl::scalar::decimal_pow2_minus_one(33216, out.data()), -1);
-    EXPECT_EQ(wxl::scalar::digits_to_decimal("", 16, out.data()), 1);
-    EXPECT_STREQ(out.c_str(), "0");
-    EXPECT_EQ(wxl::scalar::digits_to_decimal("fF", 16, out.data()), 3);
-    EXPECT_STREQ(out.c_str(), "255");
-    EXPECT_EQ(wxl::scalar::digits_to_decimal("12g", 16, out.data()), -1);
+    // 33215 bits is the widest limit of 9999 digits: 10^9999 - 1 lies beyond it, 2^33215 - 1
+    // (all ones) at it. One bit wider, 9998 digits are settled by length, 9999 are not.
+    const std::string nines_9999(9999, '9'), nines_9998(9998, '9');
+    EXPECT_FALSE(wxl_validate_uint_range(nines_9999.c_str(), 33215, 10));
+    EXPECT_TRUE(wxl_validate_uint_range(std::string(33215, '1').c_str(), 33215, 2));
+    EXPECT_FALSE(wxl_validate_uint_range(("1" + std::string(33215, '0')).c_str(), 33215, 2));
+    EXPECT_TRUE(wxl_validate_sint_range(("-1" + std::string(33215, '0')).c_str(), 33216, 2));
+    EXPECT_TRUE(wxl_validate_uint_range(nines_9998.c_str(), 33216, 10));
+    EXPECT_FALSE(wxl_validate_uint_range(nines_9999.c_str(), 33216, 10));
+    EXPECT_TRUE(wxl_validate_uint_range(std::string(33000, '1').c_str(), 40000, 2));
+    EXPECT_FALSE(wxl_validate_uint_range(std::string(33216, '1').c_str(), 40000, 2));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ std::vector<unsigned> test_widths(std::mt19937_64 &rng) {
     std::vector<unsigned> w;
     for (unsigned i = 1; i <= 66; ++i) w.push_back(i);
     for (unsigned i : {96u, 127u, 128u, 129u, 200u, 255u, 256u, 257u, 1000u, 1023u, 4096u, 10000u,
-                       32767u, 32768u})
+                       32767u, 32768u, 33215u})
         w.push_back(i);
     for (int i = 0; i < 10; ++i) w.push_back(67 + static_cast<unsigned>(rng() % 32700));
     return w;
