@@ -122,9 +122,12 @@ wxl_status check_range(const char *s, std::uint32_t k, std::uint32_t w, std::uin
 wxl_status check_number(const char *s, std::uint32_t len, std::uint32_t k, std::uint32_t w,
                         std::uint32_t p) noexcept {
     if (len == 0) return WXL_STATUS_NONE;
+    // inf, ninf and nan stand for any numeric value, and for a date-time too: the reader
+    // takes them there, so a copy through the writer keeps them (written as they are).
     if (is_special(s))
-        return k == WXL_TYPE_NONE || is_numeric_type(k) ? WXL_STATUS_NONE
-                                                        : WXL_STATUS_TYPE_VALUE_MISMATCH;
+        return k == WXL_TYPE_NONE || is_numeric_type(k) || k == WXL_TYPE_DATETIME
+                   ? WXL_STATUS_NONE
+                   : WXL_STATUS_TYPE_VALUE_MISMATCH;
     const std::uint32_t base = number_base(k, p);
     const bool sign_is_digit = base == 64 || base == 85;
     if (k == WXL_TYPE_UINT && s[0] == '-' && !sign_is_digit) return WXL_STATUS_VALUE_OUT_OF_RANGE;

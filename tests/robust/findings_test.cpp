@@ -96,15 +96,17 @@ TEST(fuzz_findings, si_factor_does_not_depend_on_the_order_of_factors) {
     }
 }
 
-// Disabled until its owners decide: the reader takes inf, ninf and nan under <datetime>
-// (its range check passes special texts), the writer refuses them with
-// "type_value_mismatch" (specials pass only under the numeric types), so a reader that
-// forwards to a writer cannot copy this document. Found by the round-trip fuzz target.
-TEST(fuzz_findings, DISABLED_writer_copies_a_datetime_inf_the_reader_accepts) {
+// The reader takes inf, ninf and nan under <datetime> (its range check passes special
+// texts); the writer refused them with "type_value_mismatch" (specials passed only under the
+// numeric types), so a reader that forwards to a writer could not copy this document. Found
+// by the round-trip fuzz target.
+TEST(fuzz_findings, writer_copies_a_datetime_inf_the_reader_accepts) {
     const std::string doc = "#!wexlan 1.1\n.d = [<datetime> inf];";
     std::vector<char> out(256);
-    wxlr_writer *w = wxlr_writer_create();
-    ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, nullptr));
+    wxlr_writer *w        = wxlr_writer_create();
+    wxlr_write_options wo = {};
+    wo.write_header       = 1; // date-time annotations need a version above 1.0
+    ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, &wo));
     wxlr_read_options o = {};
     o.user_data         = w;
     o.on_event          = [](void *user, uint32_t kind, const wxlr_event *e) {
@@ -112,7 +114,10 @@ TEST(fuzz_findings, DISABLED_writer_copies_a_datetime_inf_the_reader_accepts) {
     };
     EXPECT_TRUE(wxlr_parse_embedded(doc.data(), doc.size(), &o))
         << wxl_error_to_string(static_cast<int32_t>(wxlr_writer_get_error(w)));
-    EXPECT_TRUE(wxlr_write_finish(w));
+    ASSERT_TRUE(wxlr_write_finish(w));
+    const std::string copy(out.data(), wxlr_writer_bytes_written(w));
+    EXPECT_NE(copy.find("inf"), std::string::npos) << copy;
+    EXPECT_TRUE(wxlr_parse_embedded(copy.data(), copy.size(), nullptr)) << copy;
     wxlr_writer_destroy(w);
 }
 

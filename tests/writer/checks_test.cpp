@@ -82,8 +82,6 @@ const std::vector<refusal> &refusals() {
          WXL_STATUS_DIGIT_NOT_IN_BASE},
         {"fraction for a date-time", member, num("1.5", WXL_TYPE_DATETIME),
          WXL_STATUS_TYPE_VALUE_MISMATCH},
-        {"inf for a date-time", member, num("inf", WXL_TYPE_DATETIME),
-         WXL_STATUS_TYPE_VALUE_MISMATCH},
         {"number for utf8", member, num("1", WXL_TYPE_UTF8), WXL_STATUS_TYPE_VALUE_MISMATCH},
         {"number for bool", member, num("1", WXL_TYPE_BOOL), WXL_STATUS_TYPE_VALUE_MISMATCH},
         {"unit after nan", member, with_unit(num("nan"), "m"), WXL_STATUS_UNIT_ILLEGAL},
@@ -218,6 +216,8 @@ TEST(writer_checks, accepted_edge_values) {
         {key("a"), value(WXL_VALUE_STRING, "ff", WXL_TYPE_UINT, 8, 16)},
         {key("a"), value(WXL_VALUE_STRING, "zz", WXL_TYPE_UINT, 0, 36)},
         {key("a"), num("nan", WXL_TYPE_FLOAT)},
+        {key("a"), num("inf", WXL_TYPE_DATETIME)}, // special values pass as for numbers
+        {key("a"), num("ninf", WXL_TYPE_DATETIME, 32, 1)},
         {key("a"), num("", WXL_TYPE_UINT)},
         {key("a"), plain(std::string(300, 'w'))},
         {key("a"), ref(".x" + std::string(300, 'y') + "[2].z")},

@@ -336,6 +336,13 @@ class doc_generator {
     }
 };
 
+// The reader takes inf, ninf and nan under a date-time annotation; the writer copies them
+// as they are.
+TEST(writer_roundtrip, date_time_special_values) {
+    check_round_trip("#!wexlan 1.1\n.d = <datetime> inf; .e = [<datetime:gps> ninf, nan];",
+                     nullptr, "date-time specials");
+}
+
 TEST(writer_roundtrip, generated_documents) {
     const uint32_t seed = 20261212;
     doc_generator gen(seed);
