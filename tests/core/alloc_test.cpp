@@ -49,7 +49,7 @@ TEST(range_oom, wide_checks_take_no_heap) {
     const wide_case cases[] = {
         {"340282366920938463463374607431768211455", 128,  10, false}, // at the limit
         { std::string(32,                                     'f'),  128, 16, false},
-        { "-" + std::string("8") + std::string(31,                                     '0'),  128, 16,  true},
+        { std::string("-8").append(31,                                     '0'),  128, 16,  true},
         { std::string(1000,                                     '1'), 1000,  2, false},
     };
     for (const auto &c : cases) {
