@@ -4,16 +4,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "check.h"
 #include "wexlan.h"
 
-static int failures = 0;
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);               \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
 
 int main(void) {
     static const char text[] = "#!wexlan 1.1\n"
