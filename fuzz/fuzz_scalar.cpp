@@ -18,6 +18,7 @@
 
 namespace {
 
+using wxl::fuzz::digit_value;
 using wxl::fuzz::show;
 
 uint32_t pick_base(uint8_t b) {
@@ -27,24 +28,6 @@ uint32_t pick_base(uint8_t b) {
 }
 
 // ---- references written from the rules -------------------------------------------------
-
-uint32_t digit_value(uint8_t c, uint32_t base) {
-    if (base == 85) return c >= '!' && c <= 'u' ? c - '!' : 85;
-    if (base == 64) {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : 64;
-    }
-    uint32_t v = base;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (c >= 'a' && c <= 'z')
-        v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z')
-        v = c - 'A' + (base <= 36 ? 10 : 36);
-    return v < base ? v : base;
-}
 
 bool ref_digits(const std::string &s, uint32_t base) {
     size_t i = 0;

@@ -70,6 +70,27 @@ class byte_reader {
 };
 
 // Printable ASCII as it is, every other byte as \xHH, for messages.
+// Value of a digit in a base as the number grammar defines it, written from the rules (not
+// from the library): base 85 is "!" to "u", base 64 the base64 alphabet, other bases 0-9,
+// then a-z, then A-Z (which repeat a-z up to base 36). The base itself for no digit.
+inline uint32_t digit_value(uint8_t c, uint32_t base) {
+    if (base == 85) return c >= '!' && c <= 'u' ? c - '!' : 85;
+    if (base == 64) {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : 64;
+    }
+    uint32_t v = base;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'z')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z')
+        v = c - 'A' + (base <= 36 ? 10 : 36);
+    return v < base ? v : base;
+}
+
 inline std::string show(std::string_view bytes) {
     std::string out;
     for (const unsigned char c : bytes) {
