@@ -203,10 +203,13 @@ void annotation(std::string_view text) {
     }
     if (!unit_ok) return;
 
-    // Written by the writer and read back.
+    // Written by the writer and read back (after the header: date-time annotations need it).
     char out[1024];
-    wxlr_writer *w = wxlr_writer_create();
-    WXL_FUZZ_CHECK(w && wxlr_open_write_mem(w, out, sizeof out, false, nullptr), "writer");
+    const std::string_view header = "#!wexlan 1.1\n";
+    wxlr_write_options wo         = {};
+    wo.write_header               = 1;
+    wxlr_writer *w                = wxlr_writer_create();
+    WXL_FUZZ_CHECK(w && wxlr_open_write_mem(w, out, sizeof out, false, &wo), "writer");
     wxlr_event key  = {};
     key.text        = "k";
     key.text_length = 1;
@@ -215,7 +218,9 @@ void annotation(std::string_view text) {
     const uint64_t len = wxlr_writer_bytes_written(w);
     wxlr_writer_destroy(w);
     if (!written) return;
-    const std::string_view doc(out, len);
+    const std::string_view full(out, len);
+    WXL_FUZZ_CHECK(full.substr(0, header.size()) == header, where + " wrote " + show(full));
+    const std::string_view doc = full.substr(header.size());
     WXL_FUZZ_CHECK(doc.size() >= 5 && doc.substr(0, 4) == ".k=<" && doc.back() == '>',
                    where + " wrote " + show(doc));
     const std::string_view inner = doc.substr(4, doc.size() - 5);

@@ -110,6 +110,10 @@ WXL_API bool wxlr_write_version(wxlr_writer *writer, uint16_t major, uint16_t mi
  *         first one stays: see wxlr_writer_get_error).
  * @note Errors are sticky: after the first one every later call fails at once and writes
  *       nothing, until the writer is opened again.
+ * @note A document without a header declaring a version above 1.0 (write_header, or
+ *       wxlr_write_version) is a 1.0 document: a date-time annotation or a date-time with
+ *       fraction digits records "illegal_value_type", a reference with "[" records
+ *       "type_value_mismatch".
  * Ownership: the event stays the caller's; texts of 256 bytes or more are checked in heap
  *            copies that are freed before return.
  */
@@ -172,7 +176,8 @@ WXL_API uint32_t wxlr_writer_unit_flags(const wxlr_writer *writer);
  * @param annotation  Type kind, width (0 = not given) and parameter.
  * @param unit        The unit; count 0 or the neutral unit means none.
  * @return true when written; false with "illegal_value_type" for an annotation the reader
- *         refuses, "unit_too_long" for a unit that cannot be printed, or another error.
+ *         refuses (a date-time one without a header declaring a version above 1.0),
+ *         "unit_too_long" for a unit that cannot be printed, or another error.
  * Ownership: none.
  */
 WXL_API bool wxlr_write_type_annotation(wxlr_writer *writer, wxl_type_annotation annotation,
@@ -354,7 +359,8 @@ WXL_API bool wxlr_write_float_dec_unit(wxlr_writer *writer, const char *key, uin
  * @param epoch    Epoch name ("unix", "tai", "gps", ...); NULL or empty means unix, which is
  *                 not written; an unknown name records "invalid_argument" after the key.
  * @param seconds  Seconds since the epoch, written in decimal.
- * @return true when written; false with the recorded error.
+ * @return true when written; false with the recorded error ("illegal_value_type" in a
+ *         document without a header declaring a version above 1.0).
  * Ownership: none.
  */
 WXL_API bool wxlr_write_datetime(wxlr_writer *writer, const char *key, uint32_t bits,

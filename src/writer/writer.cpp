@@ -225,6 +225,9 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     }
     if (k > WXL_TYPE_DATETIME) return WXL_STATUS_ILLEGAL_VALUE_TYPE;
     if (!code_suits_type(c, k)) return WXL_STATUS_TYPE_VALUE_MISMATCH;
+    // Fraction digits make a date-time a calendar literal, which is 1.1 syntax.
+    if (k == WXL_TYPE_DATETIME && ev.extra_length != 0 && !w.newer_than_1_0)
+        return WXL_STATUS_ILLEGAL_VALUE_TYPE;
     // Strings of other types and plain decimal numbers are decided in place.
     const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
     if (is_string && !is_numeric_type(k)) {
@@ -266,6 +269,8 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
         if (!copy.assign(text, n)) return WXL_STATUS_REFERENCE_TOO_LONG;
         if (copy.has_nul() || !wxl_validate_reference(copy.c_str()))
             return WXL_STATUS_TYPE_VALUE_MISMATCH;
+        // Items ("[2]") in a path are 1.1 syntax.
+        if (!w.newer_than_1_0 && std::memchr(text, '[', n)) return WXL_STATUS_TYPE_VALUE_MISMATCH;
         return WXL_STATUS_NONE;
     default: { // bool
         const bool ok =
@@ -417,10 +422,13 @@ wxl_status check_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &e
     case WXL_EVENT_ANNOTATION_BEGIN:
         if (ev.type != WXL_TYPE_NONE && !annotation_allowed(ev.type, ev.bits, ev.param))
             return WXL_STATUS_ILLEGAL_VALUE_TYPE;
+        if (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0) return WXL_STATUS_ILLEGAL_VALUE_TYPE;
         return annot_free && !w.in_octets && !w.row_open && value_place ? ok_status : bad;
     case WXL_EVENT_ANNOTATION_TYPE:
         if (w.annotation != annotation_state::need_type) return bad;
-        return ev.type != WXL_TYPE_NONE && annotation_allowed(ev.type, ev.bits, ev.param)
+        // Date-time annotations are 1.1 syntax.
+        return ev.type != WXL_TYPE_NONE && annotation_allowed(ev.type, ev.bits, ev.param) &&
+                       (ev.type != WXL_TYPE_DATETIME || w.newer_than_1_0)
                    ? WXL_STATUS_NONE
                    : WXL_STATUS_ILLEGAL_VALUE_TYPE;
     case WXL_EVENT_ANNOTATION_PARAM: {
@@ -544,6 +552,7 @@ bool open_sink(wxlr_writer &w, const wxlr_sink &sink, bool pretty,
     w.opened           = true;
     w.finished         = false;
     w.content_started  = false;
+    w.newer_than_1_0   = false;
     w.max_struct_depth = o.max_struct_depth ? o.max_struct_depth : WXLR_WRITE_DEFAULT_MAX_DEPTH;
     w.max_array_depth  = o.max_array_depth ? o.max_array_depth : WXLR_WRITE_DEFAULT_MAX_DEPTH;
     w.user_data        = o.user_data;
@@ -554,6 +563,7 @@ bool open_sink(wxlr_writer &w, const wxlr_sink &sink, bool pretty,
     w.annotation_start = 0;
     w.in_octets = w.after_array = w.row_open = false;
     if (o.write_header && !write_header(w.out, 1, 1)) return record(w, sink_status(w));
+    w.newer_than_1_0 = o.write_header != 0;
     return true;
 }
 
@@ -563,6 +573,7 @@ bool write_version(wxlr_writer &w, std::uint16_t major, std::uint16_t minor) noe
     if (w.finished || w.content_started || w.out.header_written)
         return record(w, WXL_STATUS_INVALID_ARGUMENT);
     if (!write_header(w.out, major, minor)) return record(w, sink_status(w));
+    w.newer_than_1_0 = major > 1 || (major == 1 && minor > 0);
     return true;
 }
 

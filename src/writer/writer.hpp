@@ -19,6 +19,7 @@ struct wxlr_writer {
     bool opened;                // a sink is in place
     bool finished;              // wxlr_write_finish succeeded
     bool content_started;       // the header may no longer be written
+    bool newer_than_1_0;        // a header declaring a version above 1.0 is out: 1.1 syntax
     std::uint8_t max_struct_depth;
     std::uint8_t max_array_depth;
     void *user_data;

@@ -121,31 +121,42 @@ TEST(fuzz_findings, writer_copies_a_datetime_inf_the_reader_accepts) {
     wxlr_writer_destroy(w);
 }
 
-// Disabled until its owners decide: without the header line the writer still writes syntax
-// that only documents declaring 1.1 may use (date-time annotations, indexes in
-// references), and its output does not read back ("illegal_value_type",
-// "unexpected_input_byte"). Found while testing threads.
-TEST(fuzz_findings, DISABLED_writer_output_without_header_reads_back) {
-    std::vector<char> out(256);
-    wxlr_writer *w = wxlr_writer_create();
-    ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, nullptr));
-    const bool written =
-        wxlr_write_datetime(w, "t", 0, "gps", 1234567890) && wxlr_write_event(w, WXL_EVENT_KEY, [] {
-            static wxlr_event k = {};
-            k.text              = "r";
-            k.text_length       = 1;
-            return &k;
-        }());
-    wxlr_event ref  = {};
+// Without the header line the writer wrote syntax that only documents declaring a version
+// above 1.0 may use (date-time annotations, items in references), and its output did not
+// read back ("illegal_value_type", "unexpected_input_byte"). Without a header it now refuses
+// them; with one, the same members read back. Found while testing threads.
+TEST(fuzz_findings, writer_output_without_header_reads_back) {
+    wxlr_event key = {}, ref = {};
+    key.text        = "r";
+    key.text_length = 1;
     ref.code        = WXL_VALUE_REFERENCE;
     ref.text        = ".a[0]";
     ref.text_length = 5;
-    // The writer takes both (or, if it refuses, the test passes with it).
-    if (written && wxlr_write_event(w, WXL_EVENT_VALUE, &ref) && wxlr_write_finish(w)) {
-        const std::string doc(out.data(), wxlr_writer_bytes_written(w));
-        EXPECT_TRUE(wxlr_parse_embedded(doc.data(), doc.size(), nullptr)) << doc;
+    for (const uint8_t header : {0, 1}) {
+        SCOPED_TRACE(header ? "with header" : "without header");
+        std::vector<char> out(256);
+        wxlr_writer *w        = wxlr_writer_create();
+        wxlr_write_options wo = {};
+        wo.write_header       = header;
+        ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, &wo));
+        EXPECT_EQ(wxlr_write_datetime(w, "t", 0, "gps", 1234567890), header == 1);
+        if (!header) {
+            EXPECT_STREQ(wxl_error_to_string(static_cast<int32_t>(wxlr_writer_get_error(w))),
+                         "illegal_value_type");
+            ASSERT_TRUE(wxlr_open_write_mem(w, out.data(), out.size(), false, &wo));
+        }
+        ASSERT_TRUE(wxlr_write_event(w, WXL_EVENT_KEY, &key));
+        EXPECT_EQ(wxlr_write_event(w, WXL_EVENT_VALUE, &ref), header == 1);
+        if (!header) {
+            EXPECT_STREQ(wxl_error_to_string(static_cast<int32_t>(wxlr_writer_get_error(w))),
+                         "type_value_mismatch");
+        } else {
+            ASSERT_TRUE(wxlr_write_finish(w));
+            const std::string doc(out.data(), wxlr_writer_bytes_written(w));
+            EXPECT_TRUE(wxlr_parse_embedded(doc.data(), doc.size(), nullptr)) << doc;
+        }
+        wxlr_writer_destroy(w);
     }
-    wxlr_writer_destroy(w);
 }
 
 // wxl_dom_lookup compared each key with memcmp over the length of the path's name, reading

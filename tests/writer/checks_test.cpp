@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "writer/writer_support.hpp"
 
@@ -194,13 +195,13 @@ TEST(writer_checks, every_refusal_with_its_status_and_offset) {
         std::vector<step> steps = c.before;
         steps.push_back(c.bad);
         steps.push_back(key("after"));
-        const written r = write_steps(steps, false);
+        const written r = write_steps(steps, false, true);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failed_at, c.before.size());
         EXPECT_STREQ(wxl_error_to_string(static_cast<int32_t>(r.status)),
                      wxl_error_to_string(static_cast<int32_t>(c.status)));
         // The offset is everything produced before the refused event, and nothing follows.
-        const written prefix = write_steps(c.before, false, false, false);
+        const written prefix = write_steps(c.before, false, true, false);
         ASSERT_TRUE(prefix.ok);
         EXPECT_EQ(r.error_offset, prefix.text.size());
         EXPECT_EQ(show(r.text), show(prefix.text));
@@ -228,9 +229,53 @@ TEST(writer_checks, accepted_edge_values) {
     };
     for (size_t i = 0; i < accepted.size(); ++i) {
         SCOPED_TRACE(i);
-        const written r = write_steps(accepted[i], false);
+        const written r = write_steps(accepted[i], false, true);
         EXPECT_TRUE(r.ok) << wxl_error_to_string(static_cast<int32_t>(r.status));
     }
+}
+
+// A document without a header declaring a version above 1.0 is a 1.0 document, which the
+// reader refuses date-time annotations and literals and items in references; the writer
+// refuses them there too, and takes them after "#!wexlan 1.1".
+TEST(writer_checks, syntax_of_1_1_needs_a_header) {
+    const std::vector<refusal> cases = {
+        {"date-time annotation", member, annotated(WXL_TYPE_DATETIME, 0, 0),
+         WXL_STATUS_ILLEGAL_VALUE_TYPE},
+        {"date-time annotation type", {key("a"), ann_begin()}, ann_type(WXL_TYPE_DATETIME),
+         WXL_STATUS_ILLEGAL_VALUE_TYPE},
+        {"date-time with fraction digits", member, datetime("1709208000", "25"),
+         WXL_STATUS_ILLEGAL_VALUE_TYPE},
+        {"reference with an item", member, ref(".a[2].b"), WXL_STATUS_TYPE_VALUE_MISMATCH},
+    };
+    for (const refusal &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<step> steps = c.before;
+        steps.push_back(c.bad);
+        const written r = write_steps(steps, false, false, false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failed_at, c.before.size());
+        EXPECT_STREQ(wxl_error_to_string(static_cast<int32_t>(r.status)),
+                     wxl_error_to_string(static_cast<int32_t>(c.status)));
+        // The header of write_header, or one of a version above 1.0, allows them.
+        EXPECT_TRUE(write_steps(steps, false, true, false).ok);
+        for (const auto &[major, minor, ok] : {std::tuple{1, 1, true}, std::tuple{2, 0, true},
+                                               std::tuple{1, 0, false}, std::tuple{0, 9, false}}) {
+            std::string buf(256, '\0');
+            wxlr_writer *w = wxlr_writer_create();
+            ASSERT_TRUE(wxlr_open_write_mem(w, buf.data(), buf.size(), false, nullptr));
+            ASSERT_TRUE(wxlr_write_version(w, static_cast<uint16_t>(major),
+                                           static_cast<uint16_t>(minor)));
+            bool written = true;
+            for (const step &st : steps) {
+                const wxlr_event e = to_event(st);
+                written            = written && wxlr_write_event(w, st.kind, &e);
+            }
+            EXPECT_EQ(written, ok) << major << "." << minor;
+            wxlr_writer_destroy(w);
+        }
+    }
+    // Without "[", a reference is 1.0 syntax.
+    EXPECT_TRUE(write_steps({key("a"), ref(".a.b")}, false).ok);
 }
 
 TEST(writer_checks, null_arguments) {

@@ -152,16 +152,19 @@ const std::vector<layout_case> &layout_cases() {
     return cases;
 }
 
+// The cases use 1.1 syntax (date-times, items in references): each is written after the
+// header "#!wexlan 1.1".
 TEST(writer_layout, table_of_event_sequences) {
+    const std::string header = "#!wexlan 1.1\n";
     for (const layout_case &c : layout_cases()) {
         SCOPED_TRACE(c.name);
-        const written compact = write_steps(c.steps, false);
+        const written compact = write_steps(c.steps, false, true);
         ASSERT_TRUE(compact.ok) << wxl_error_to_string(static_cast<int32_t>(compact.status))
                                 << " at step " << compact.failed_at;
-        EXPECT_EQ(show(compact.text), show(c.compact));
-        const written pretty = write_steps(c.steps, true);
+        EXPECT_EQ(show(compact.text), show(header + c.compact));
+        const written pretty = write_steps(c.steps, true, true);
         ASSERT_TRUE(pretty.ok);
-        EXPECT_EQ(show(pretty.text), show(c.pretty));
+        EXPECT_EQ(show(pretty.text), show(header + c.pretty));
     }
 }
 

@@ -73,14 +73,20 @@ TEST(writer_typed, every_writer_gives_its_text) {
          [&](wxlr_writer *w) { return wxlr_write_sint_unit(w, "n", 8, -5, metre); },
          ".n=<sint:8,m>-5;"                                                                                                               },
         {"datetime on unix",
-         [](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 0, "unix", 5); },
-         ".t=<datetime>5;"                                                                                                                },
+         [](wxlr_writer *w) {
+             return wxlr_write_version(w, 1, 1) && wxlr_write_datetime(w, "t", 0, "unix", 5);
+         },
+         "#!wexlan 1.1\n.t=<datetime>5;"                                                                                                                },
         {"datetime without epoch",
-         [](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 64, nullptr, -5); },
-         ".t=<datetime:64>-5;"                                                                                                            },
+         [](wxlr_writer *w) {
+             return wxlr_write_version(w, 1, 1) && wxlr_write_datetime(w, "t", 64, nullptr, -5);
+         },
+         "#!wexlan 1.1\n.t=<datetime:64>-5;"                                                                                                            },
         {"datetime on tai",
-         [](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 64, "tai", 5); },
-         ".t=<datetime:64,tai>5;"                                                                                                         },
+         [](wxlr_writer *w) {
+             return wxlr_write_version(w, 1, 1) && wxlr_write_datetime(w, "t", 64, "tai", 5);
+         },
+         "#!wexlan 1.1\n.t=<datetime:64,tai>5;"                                                                                                         },
         {"big integer in decimal",
          [](wxlr_writer *w) { return wxlr_write_wxli(w, "b", big, 0, 0); },
          ".b=<uint:128>1267650600228229401496703205376;"                                                                                  },
@@ -120,9 +126,14 @@ TEST(writer_typed, every_writer_gives_its_text) {
 TEST(writer_typed, pretty_examples) {
     EXPECT_EQ(run([](wxlr_writer *w) { return wxlr_write_uint(w, "n", 32, 7); }, true).text,
               ".n = <uint:32> 7;\n");
-    EXPECT_EQ(
-        run([](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 0, "unix", 5); }, true).text,
-        ".t = <datetime> 5;\n");
+    EXPECT_EQ(run(
+                  [](wxlr_writer *w) {
+                      return wxlr_write_version(w, 1, 1) &&
+                             wxlr_write_datetime(w, "t", 0, "unix", 5);
+                  },
+                  true)
+                  .text,
+              "#!wexlan 1.1\n.t = <datetime> 5;\n");
 }
 
 struct refused_case {
@@ -158,6 +169,9 @@ TEST(writer_typed, refused_arguments) {
          WXL_STATUS_VALUE_OUT_OF_RANGE,                                                                                                                     ".n=<sint:8>"},
         {"uint wider than any",                         [](wxlr_writer *w) { return wxlr_write_uint(w, "n", 40000, 1); },
          WXL_STATUS_ILLEGAL_VALUE_TYPE,                                                                                                                     ".n="        },
+        {"datetime in a 1.0 document",
+         [](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 0, "unix", 5); },
+         WXL_STATUS_ILLEGAL_VALUE_TYPE, ".t="},
         {"unknown epoch",                               [](wxlr_writer *w) { return wxlr_write_datetime(w, "t", 0, "mars", 1); },
          WXL_STATUS_INVALID_ARGUMENT,                                                                                                                       ".t="        },
         {"null big integer",                            [](wxlr_writer *w) { return wxlr_write_wxli(w, "b", nullptr, 0, 10); },
