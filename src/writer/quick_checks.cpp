@@ -7,9 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "scalar/lexical.hpp"
-#include "scalar/utf8.hpp"
-
 namespace wxl::writer {
 
 namespace {
@@ -80,19 +77,6 @@ bool block_checked(const std::uint8_t *p, bool &is_plain, bool &is_ascii) noexce
 
 } // namespace
 
-bool quick_identifier(const char *s, std::uint32_t len) noexcept {
-    if (len == 0) return false;
-    const auto *p = reinterpret_cast<const std::uint8_t *>(s);
-    using scalar::name_classes;
-    if ((name_classes[p[0]] & (scalar::class_letter | scalar::class_lead)) == 0) return false;
-    std::uint8_t bytes = p[0];
-    for (std::uint32_t i = 1; i < len; ++i) {
-        if ((name_classes[p[i]] & scalar::class_tail) == 0) return false; // NUL included
-        bytes |= p[i];
-    }
-    return (bytes & 0x80) == 0 || scalar::validate_utf8(p, len);
-}
-
 wxl_status check_string_bytes(const char *s, std::uint32_t len, bool &is_plain) noexcept {
     const auto *p = reinterpret_cast<const std::uint8_t *>(s);
     is_plain      = true;
@@ -125,22 +109,32 @@ wxl_status quick_number(const char *s, std::uint32_t len, std::uint32_t k, std::
         k != WXL_TYPE_FLOAT_DEC)
         return number_undecided;
     // The shape the number validator takes: "-"? digits with at most one "." and at least
-    // one digit, then e or E, a sign and digits.
-    const bool negative = len != 0 && s[0] == '-';
-    bool has_point = false, mantissa_digit = false, in_exponent = false, exponent_digit = false;
-    std::uint64_t value = 0;
-    bool overflow       = false;
-    for (std::uint32_t i = negative ? 1 : 0; i < len; ++i) {
-        const char c         = s[i];
-        const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-        if (digit <= 9) {
-            if (in_exponent) {
-                exponent_digit = true;
-                continue;
-            }
-            mantissa_digit = true;
+    // one digit, then e or E, a sign and digits. The leading digits come first, in one
+    // tight loop: most texts are integers.
+    const bool negative       = len != 0 && s[0] == '-';
+    const std::uint32_t start = negative ? 1 : 0;
+    std::uint32_t i           = start;
+    std::uint64_t value       = 0; // wraps past 19 digits; see overflow below
+    for (; i < len; ++i) {
+        const unsigned digit = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    bool overflow = false;
+    if (i - start > 19) { // may not fit: count again with a check at every digit
+        value = 0;
+        for (std::uint32_t j = start; j < i; ++j) {
+            const unsigned digit = static_cast<unsigned char>(s[j]) - static_cast<unsigned>('0');
             overflow |= value > (UINT64_MAX - digit) / 10;
             value = value * 10 + digit;
+        }
+    }
+    bool has_point = false, mantissa_digit = i != start, in_exponent = false,
+         exponent_digit = false;
+    for (; i < len; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            (in_exponent ? exponent_digit : mantissa_digit) = true;
         } else if (c == '.' && !has_point && !in_exponent) {
             has_point = true;
         } else if ((c == 'e' || c == 'E') && mantissa_digit && !in_exponent) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scalar/lexical.hpp"
+#include "scalar/utf8.hpp"
 #include "wexlan_scalar.h"
 
 namespace wxl::writer {
@@ -13,7 +15,18 @@ namespace wxl::writer {
 inline constexpr wxl_status number_undecided = 0xFFFFFFFFu;
 
 // True when the len bytes are a key: a name the identifier validator accepts, with no NUL.
-bool quick_identifier(const char *s, std::uint32_t len) noexcept;
+inline bool quick_identifier(const char *s, std::uint32_t len) noexcept {
+    if (len == 0) return false;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(s);
+    using scalar::name_classes;
+    if ((name_classes[p[0]] & (scalar::class_letter | scalar::class_lead)) == 0) return false;
+    std::uint8_t bytes = p[0];
+    for (std::uint32_t i = 1; i < len; ++i) {
+        if ((name_classes[p[i]] & scalar::class_tail) == 0) return false; // NUL included
+        bytes |= p[i];
+    }
+    return (bytes & 0x80) == 0 || scalar::validate_utf8(p, len);
+}
 
 // The bytes of a string value: "unexpected_input_byte" for a control byte the reader
 // refuses (all below 0x20 but 0x09 to 0x0D, and 0x7F), else "invalid_utf8_byte" for text

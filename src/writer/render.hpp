@@ -31,6 +31,8 @@ struct renderer {
     bool annotation_has_param;     // the next parameter is introduced by "," instead of ":"
     bool annotation_has_text;      // the annotation named a unit or an epoch: values skip theirs
     bool string_is_plain;          // the next string was checked: nothing in it to escape
+    bool items_open;               // an array is open at the current struct level
+    bool direct_memory;            // the sink is the library's memory sink, taking bytes inline
     bool sep_pending[level_count]; // the next item of this array level needs ","
     std::uint32_t struct_level[level_count]; // struct_depth when this array level was opened
     std::uint8_t buffer[buffer_bytes];       // output block for sinks that are not direct
@@ -46,7 +48,7 @@ bool put_slow(renderer &r, const std::uint8_t *p, std::size_t len) noexcept;
 // sink takes them inline: the same all-or-nothing copy that its write function makes.
 inline bool put(renderer &r, const void *data, std::size_t len) noexcept {
     const auto *p = static_cast<const std::uint8_t *>(data);
-    if (r.sink.direct && r.sink.write == core::mem_sink_write && len <= 0x80000000u) {
+    if (r.direct_memory && len <= 0x80000000u) {
         if (r.sink.capacity < len) return false;
         if (len <= 16) {
             for (std::size_t i = 0; i < len; ++i) r.sink.data[i] = p[i];
@@ -76,8 +78,13 @@ bool flush_buffer(renderer &r) noexcept;
 
 // True when an array is open at the current struct level (its items are being written).
 inline bool in_array_items(const renderer &r) noexcept {
-    return r.array_depth != 0 && r.array_depth <= level_count &&
-           r.struct_level[r.array_depth - 1] == r.struct_depth;
+    return r.items_open;
+}
+
+// Works items_open out again after a struct or an array was opened or closed.
+inline void update_items_open(renderer &r) noexcept {
+    r.items_open = r.array_depth != 0 && r.array_depth <= level_count &&
+                   r.struct_level[r.array_depth - 1] == r.struct_depth;
 }
 
 // Index of the first byte from `from` on that a string must not carry as it is: below
@@ -85,7 +92,9 @@ inline bool in_array_items(const renderer &r) noexcept {
 std::size_t find_special(const char *s, std::size_t from, std::size_t len) noexcept;
 
 // True for a unit that prints: a non-zero count that is not the neutral unit alone.
-bool unit_present(const wxl_unit &unit) noexcept;
+inline bool unit_present(const wxl_unit &unit) noexcept {
+    return unit.count != 0 && !(unit.count == 1 && unit.factors[0].unit_id == 0);
+}
 
 // The unit's text under the flags; -1 when it cannot be printed in size bytes.
 std::int32_t unit_text(char *buf, std::size_t size, std::uint32_t flags,

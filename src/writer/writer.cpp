@@ -9,6 +9,7 @@
 #include "core/io.hpp"
 #include "wexlan_bigfloat.h"
 #include "wexlan_scalar.h"
+#include "writer/layout.hpp"
 #include "writer/quick_checks.hpp"
 
 namespace wxl::writer {
@@ -207,6 +208,17 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     const std::uint32_t c = ev.code, k = ev.type, bits = ev.bits, p = ev.param;
     const char *text      = ev.text ? ev.text : "";
     const std::uint32_t n = ev.text_length;
+    // Strings of no type or utf8, and plain decimal numbers of the types the quick check
+    // covers, are decided in place: every check before would pass them.
+    const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
+    if (is_string && (k == WXL_TYPE_NONE || k == WXL_TYPE_UTF8)) {
+        if (const wxl_status s = check_string_bytes(text, n, w.out.string_is_plain)) return s;
+        return check_unit(w, ev);
+    }
+    if ((c == WXL_VALUE_NUMBER || c == WXL_VALUE_NUMBER_ALT) && n < WXLR_WRITE_HEAP_TEXT) {
+        if (const wxl_status s = quick_number(text, n, k, bits, p); s != number_undecided)
+            return s != WXL_STATUS_NONE ? s : check_unit(w, ev);
+    }
     switch (c) {
     case WXL_VALUE_NULL:
         return WXL_STATUS_NONE;
@@ -228,16 +240,6 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     // Fraction digits make a date-time a calendar literal, which is 1.1 syntax.
     if (k == WXL_TYPE_DATETIME && ev.extra_length != 0 && !w.newer_than_1_0)
         return WXL_STATUS_ILLEGAL_VALUE_TYPE;
-    // Strings of other types and plain decimal numbers are decided in place.
-    const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
-    if (is_string && !is_numeric_type(k)) {
-        if (const wxl_status s = check_string_bytes(text, n, w.out.string_is_plain)) return s;
-        return check_unit(w, ev);
-    }
-    if ((c == WXL_VALUE_NUMBER || c == WXL_VALUE_NUMBER_ALT) && n < WXLR_WRITE_HEAP_TEXT) {
-        if (const wxl_status s = quick_number(text, n, k, bits, p); s != number_undecided)
-            return s != WXL_STATUS_NONE ? s : check_unit(w, ev);
-    }
     terminated_text copy;
     switch (c) {
     case WXL_VALUE_STRING:
@@ -281,7 +283,7 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     }
 }
 
-wxl_status check_key(const wxlr_event &ev) noexcept {
+inline wxl_status check_key(const wxlr_event &ev) noexcept {
     if (!ev.text || ev.text_length == 0) return WXL_STATUS_EMPTY_IDENTIFIER;
     if (ev.text_length < WXLR_WRITE_HEAP_TEXT)
         return quick_identifier(ev.text, ev.text_length) ? WXL_STATUS_NONE
@@ -370,132 +372,158 @@ std::uint64_t param_length(const wxlr_event &ev) noexcept {
     }
 }
 
-// Checks of one event before it is rendered: the spec'd value and annotation rules first,
-// then its place in the grammar.
-wxl_status check_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
-    const renderer &r      = w.out;
-    const bool annot_free  = w.annotation == annotation_state::none;
-    const bool value_place = in_array_items(r) || w.member == member_state::need_value;
-    const bool may_start   = !w.in_octets && !w.row_open && value_place &&
-                           (annot_free || w.annotation == annotation_state::need_value);
-    constexpr wxl_status bad = WXL_STATUS_INVALID_ARGUMENT;
-    switch (kind) {
-    case WXL_EVENT_DOCUMENT_BEGIN:
-        return w.content_started ? bad : ok_status;
-    case WXL_EVENT_KEY:
-        if (const wxl_status s = check_key(ev)) return s;
-        return !w.in_octets && annot_free && !w.row_open && !in_array_items(r) &&
-                       w.member != member_state::need_value
-                   ? ok_status
-                   : bad;
-    case WXL_EVENT_OCTETS_BEGIN:
-        return may_start ? ok_status : bad;
-    case WXL_EVENT_OCTETS_END:
-        return w.in_octets ? ok_status : bad;
-    case WXL_EVENT_STRUCT_BEGIN:
-        if (r.struct_depth >= w.max_struct_depth) return WXL_STATUS_STRUCT_NESTING_TOO_HIGH;
-        return may_start ? ok_status : bad;
-    case WXL_EVENT_STRUCT_END:
-        if (r.struct_depth == 0) return WXL_STATUS_ILLEGAL_STRUCT_CLOSE;
-        // An array opened inside this struct must be closed first.
-        if (r.array_depth != 0 && r.struct_level[r.array_depth - 1] >= r.struct_depth)
-            return WXL_STATUS_ILLEGAL_STRUCT_CLOSE;
-        return !w.in_octets && annot_free && !w.row_open && w.member != member_state::need_value
-                   ? ok_status
-                   : bad;
-    case WXL_EVENT_ARRAY_BEGIN:
-        if (r.array_depth >= w.max_array_depth) return WXL_STATUS_ARRAY_NESTING_TOO_HIGH;
-        if (w.row_open) return annot_free ? ok_status : bad; // the next row of a matrix
-        return !w.in_octets && value_place &&
-                       (annot_free || w.annotation == annotation_state::need_value)
-                   ? ok_status
-                   : bad;
-    case WXL_EVENT_ARRAY_END:
-        return in_array_items(r) && annot_free && !w.in_octets && !w.row_open ? ok_status : bad;
-    case WXL_EVENT_ARRAY_ROW:
-        return w.after_array && annot_free && !w.in_octets ? ok_status : bad;
-    case WXL_EVENT_VALUE:
-        if (ev.code == WXL_VALUE_OCTETS && !w.in_octets) return bad;
-        if (const wxl_status s = check_value(w, ev)) return s;
-        if (ev.code == WXL_VALUE_OCTETS) return WXL_STATUS_NONE;
-        return may_start ? ok_status : bad;
-    case WXL_EVENT_ANNOTATION_BEGIN:
-        if (ev.type != WXL_TYPE_NONE && !annotation_allowed(ev.type, ev.bits, ev.param))
-            return WXL_STATUS_ILLEGAL_VALUE_TYPE;
-        if (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0) return WXL_STATUS_ILLEGAL_VALUE_TYPE;
-        return annot_free && !w.in_octets && !w.row_open && value_place ? ok_status : bad;
-    case WXL_EVENT_ANNOTATION_TYPE:
-        if (w.annotation != annotation_state::need_type) return bad;
-        // Date-time annotations are 1.1 syntax.
-        return ev.type != WXL_TYPE_NONE && annotation_allowed(ev.type, ev.bits, ev.param) &&
-                       (ev.type != WXL_TYPE_DATETIME || w.newer_than_1_0)
-                   ? WXL_STATUS_NONE
-                   : WXL_STATUS_ILLEGAL_VALUE_TYPE;
-    case WXL_EVENT_ANNOTATION_PARAM: {
-        if (w.annotation != annotation_state::params) return bad;
-        if (const wxl_status s = check_param(w, ev)) return s;
-        const std::uint64_t length = r.produced - w.annotation_start + param_length(ev);
-        return length > max_annotation_text ? WXL_STATUS_TYPE_TOO_LONG : WXL_STATUS_NONE;
-    }
-    case WXL_EVENT_ANNOTATION_END:
-        return w.annotation == annotation_state::params ? ok_status : bad;
-    default:
-        return WXL_STATUS_NONE;
-    }
+// Where an item may stand: among an array's items, or as the value of a member.
+bool value_place(const wxlr_writer &w) noexcept {
+    return in_array_items(w.out) || w.member == member_state::need_value;
 }
 
-// Bookkeeping after an event was rendered.
-void advance(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event &ev) noexcept {
-    const bool item_level = in_array_items(w.out);
+// Where a value, struct, array or octet stream may start.
+bool may_start(const wxlr_writer &w) noexcept {
+    return !w.in_octets && !w.row_open && value_place(w) &&
+           (w.annotation == annotation_state::none || w.annotation == annotation_state::need_value);
+}
+
+// Refuses an event with a status kept at the output position.
+bool refuse(wxlr_writer &w, wxlr_event_kind kind, wxl_status status) noexcept {
+    if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
+        w.content_started = true;
+    return record(w, status);
+}
+
+// One event through out, in one pass: each kind is checked (the value and annotation rules
+// first, then its place in the grammar), rendered, and taken into the grammar's state. The
+// bytes of a direct output are handed over before any status is recorded after rendering
+// or the caller's function is told.
+template <class Out>
+[[gnu::always_inline]] inline bool put_event(wxlr_writer &w, Out &out, wxlr_event_kind kind,
+                                             const wxlr_event *event) noexcept {
+    const wxlr_event &ev     = *event;
+    renderer &r              = w.out;
+    const bool annot_free    = w.annotation == annotation_state::none;
+    constexpr wxl_status bad = WXL_STATUS_INVALID_ARGUMENT;
+    bool rendered            = true;
     switch (kind) {
+    case WXL_EVENT_DOCUMENT_BEGIN:
+        if (w.content_started) return refuse(w, kind, bad);
+        break;
     case WXL_EVENT_KEY:
+        if (const wxl_status s = check_key(ev)) return refuse(w, kind, s);
+        if (w.in_octets || !annot_free || w.row_open || in_array_items(r) ||
+            w.member == member_state::need_value)
+            return refuse(w, kind, bad);
+        rendered = layout::render_key(r, out, ev);
         w.member = member_state::need_value;
         break;
     case WXL_EVENT_OCTETS_BEGIN:
+        if (!may_start(w)) return refuse(w, kind, bad);
+        rendered     = layout::render_octets_begin(r, out);
         w.in_octets  = true;
         w.annotation = annotation_state::none;
         break;
     case WXL_EVENT_OCTETS_END:
+        if (!w.in_octets) return refuse(w, kind, bad);
+        rendered    = layout::render_octets_end(r, out);
         w.in_octets = false;
-        if (!item_level) w.member = member_state::complete;
+        if (!in_array_items(r)) w.member = member_state::complete;
         break;
     case WXL_EVENT_STRUCT_BEGIN:
+        if (r.struct_depth >= w.max_struct_depth)
+            return refuse(w, kind, WXL_STATUS_STRUCT_NESTING_TOO_HIGH);
+        if (!may_start(w)) return refuse(w, kind, bad);
+        rendered     = layout::render_struct_begin(r, out);
         w.member     = member_state::need_key;
         w.annotation = annotation_state::none;
         break;
     case WXL_EVENT_STRUCT_END:
-        if (!item_level) w.member = member_state::complete;
+        if (r.struct_depth == 0) return refuse(w, kind, WXL_STATUS_ILLEGAL_STRUCT_CLOSE);
+        // An array opened inside this struct must be closed first.
+        if (r.array_depth != 0 && r.struct_level[r.array_depth - 1] >= r.struct_depth)
+            return refuse(w, kind, WXL_STATUS_ILLEGAL_STRUCT_CLOSE);
+        if (w.in_octets || !annot_free || w.row_open || w.member == member_state::need_value)
+            return refuse(w, kind, bad);
+        rendered = layout::render_struct_end(r, out);
+        if (!in_array_items(r)) w.member = member_state::complete;
         break;
     case WXL_EVENT_ARRAY_BEGIN:
+        if (r.array_depth >= w.max_array_depth)
+            return refuse(w, kind, WXL_STATUS_ARRAY_NESTING_TOO_HIGH);
+        if (w.row_open ? !annot_free // the next row of a matrix
+                       : w.in_octets || !value_place(w) ||
+                             !(annot_free || w.annotation == annotation_state::need_value))
+            return refuse(w, kind, bad);
+        rendered     = layout::render_array_begin(r, out);
         w.row_open   = false;
         w.annotation = annotation_state::none;
         break;
     case WXL_EVENT_ARRAY_END:
-        if (!item_level) w.member = member_state::complete;
+        if (!in_array_items(r) || !annot_free || w.in_octets || w.row_open)
+            return refuse(w, kind, bad);
+        rendered = layout::render_array_end(r, out);
+        if (!in_array_items(r)) w.member = member_state::complete;
         break;
     case WXL_EVENT_ARRAY_ROW:
+        if (!w.after_array || !annot_free || w.in_octets) return refuse(w, kind, bad);
+        rendered   = layout::render_array_row(r, out);
         w.row_open = true;
         break;
     case WXL_EVENT_VALUE:
-        if (ev.code == WXL_VALUE_OCTETS) break;
+        if (ev.code == WXL_VALUE_OCTETS) {
+            if (!w.in_octets) return refuse(w, kind, bad);
+            if (const wxl_status s = check_value(w, ev)) return refuse(w, kind, s);
+            rendered = layout::render_item(r, out, ev);
+            break;
+        }
+        if (const wxl_status s = check_value(w, ev)) return refuse(w, kind, s);
+        if (!may_start(w)) return refuse(w, kind, bad);
+        rendered     = layout::render_item(r, out, ev);
         w.annotation = annotation_state::none;
-        if (!item_level) w.member = member_state::complete;
+        if (!in_array_items(r)) w.member = member_state::complete;
         break;
     case WXL_EVENT_ANNOTATION_BEGIN:
+        if (ev.type != WXL_TYPE_NONE && !annotation_allowed(ev.type, ev.bits, ev.param))
+            return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
+        if (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0)
+            return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
+        if (!annot_free || w.in_octets || w.row_open || !value_place(w))
+            return refuse(w, kind, bad);
+        rendered           = layout::render_annotation_begin(r, out);
         w.annotation       = annotation_state::need_type;
-        w.annotation_start = w.out.produced;
+        w.annotation_start = layout::produced(r, out);
         break;
     case WXL_EVENT_ANNOTATION_TYPE:
+        if (w.annotation != annotation_state::need_type) return refuse(w, kind, bad);
+        // Date-time annotations are 1.1 syntax.
+        if (ev.type == WXL_TYPE_NONE || !annotation_allowed(ev.type, ev.bits, ev.param) ||
+            (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0))
+            return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
+        rendered          = layout::render_annotation_type(out, ev);
         w.annotation      = annotation_state::params;
         w.annotation_type = ev.type;
         break;
-    case WXL_EVENT_ANNOTATION_END:
-        w.annotation = annotation_state::need_value;
-        break;
-    default:
+    case WXL_EVENT_ANNOTATION_PARAM: {
+        if (w.annotation != annotation_state::params) return refuse(w, kind, bad);
+        if (const wxl_status s = check_param(w, ev)) return refuse(w, kind, s);
+        const std::uint64_t length = r.produced - w.annotation_start + param_length(ev);
+        if (length > max_annotation_text) return refuse(w, kind, WXL_STATUS_TYPE_TOO_LONG);
+        rendered = layout::render_param(r, out, ev);
         break;
     }
+    case WXL_EVENT_ANNOTATION_END:
+        if (w.annotation != annotation_state::params) return refuse(w, kind, bad);
+        rendered     = layout::render_annotation_end(r, out);
+        w.annotation = annotation_state::need_value;
+        break;
+    default: // document end, unknown kinds: nothing to check or write
+        break;
+    }
+    layout::commit(r, out);
+    if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
+        w.content_started = true;
+    if (!rendered) return record(w, sink_status(w));
     w.after_array = kind == WXL_EVENT_ARRAY_END;
+    if (w.on_event && !w.on_event(w.user_data, kind, event))
+        return record(w, WXL_STATUS_SCANNER_CALLBACK_FAILED);
+    return true;
 }
 
 } // namespace
@@ -584,18 +612,12 @@ bool write_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event *ev) noe
     if (!ev->text && ev->text_length != 0) return record(w, WXL_STATUS_INVALID_ARGUMENT);
     if (ev->code == WXL_VALUE_OCTETS && kind == WXL_EVENT_VALUE && !ev->text)
         return record(w, WXL_STATUS_INVALID_ARGUMENT);
-    if (const wxl_status s = check_event(w, kind, *ev)) {
-        if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
-            w.content_started = true;
-        return record(w, s);
+    if (layout::direct_room(w.out, *ev)) {
+        layout::direct_out out{w.out.sink.data};
+        return put_event(w, out, kind, ev);
     }
-    if (kind != WXL_EVENT_ANNOTATION_END && kind != WXL_EVENT_DOCUMENT_END)
-        w.content_started = true;
-    if (!render(w.out, kind, *ev)) return record(w, sink_status(w));
-    advance(w, kind, *ev);
-    if (w.on_event && !w.on_event(w.user_data, kind, ev))
-        return record(w, WXL_STATUS_SCANNER_CALLBACK_FAILED);
-    return true;
+    layout::checked_out out{w.out};
+    return put_event(w, out, kind, ev);
 }
 
 bool write_finish(wxlr_writer &w) noexcept {
