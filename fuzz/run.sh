@@ -5,8 +5,10 @@
 #
 # Each target starts from its committed corpus (fuzz/corpus/<target>, read only) and keeps
 # what it finds in <build>/work/<target>; crashes go to <build>/artifacts/. The build dir is
-# $WXL_FUZZ_BUILD, default build-fuzz. Exits non-zero when a target fails; does nothing
-# (successfully) when clang-14 is missing.
+# $WXL_FUZZ_BUILD, default build-fuzz. Exits non-zero when a target fails (a crash, a
+# sanitizer report, a broken property, a leak, a timeout or running out of memory: anything
+# libFuzzer reports as a finding); does nothing (successfully) when clang-14 or its libFuzzer
+# runtime is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,12 @@ fi
 
 if ! command -v clang++-14 >/dev/null; then
     echo "clang++-14 not found: fuzzing skipped (apt-get install clang-14 libclang-rt-14-dev)"
+    exit 0
+fi
+# The runtime comes in its own package: without it no target links.
+if ! printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }\n' |
+        clang++-14 -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+    echo "libFuzzer runtime not found: fuzzing skipped (apt-get install libclang-rt-14-dev)"
     exit 0
 fi
 
@@ -40,8 +48,8 @@ for t in "${targets[@]}"; do
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "ok, $runs runs"
     else
-        echo "FAILED (see $log)"
-        grep -m1 -A2 -E 'property failed|ERROR|runtime error' "$log" || true
+        echo "FAILED (see $log; the input is kept in $build/artifacts/)"
+        grep -m1 -A2 -E 'property failed|ERROR|runtime error|Timeout|out-of-memory' "$log" || true
         status=1
     fi
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, when run as root), then configures, builds
 # and runs the whole test suite twice: once normally and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak checking.
+# UndefinedBehaviorSanitizer with leak checking. Then a short smoke run of every fuzz target
+# when clang-14 is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,3 +45,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # the long differential runs (label slow) repeat the default ones at scale: once is enough
 run_suite build/asan "-LE slow" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
     -DCMAKE_CXX_FLAGS=-O1 -DVUVORIZ_SANITIZE=ON
+
+echo "== fuzz smoke =="
+# About 20 seconds per libFuzzer target from its committed corpus; a finding fails the run.
+# clang-14 and its fuzzer runtime are not installed here: without them run.sh says so and
+# skips.
+WXL_FUZZ_BUILD=build/fuzz fuzz/run.sh 20
