@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, when run as root), then configures, builds
 # and runs the whole test suite twice: once normally and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak checking. Then a short smoke run of every fuzz target
-# when clang-14 is there.
+# UndefinedBehaviorSanitizer with leak checking. Then the thread test under ThreadSanitizer,
+# and a short smoke run of every fuzz target when clang-14 is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +45,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # the long differential runs (label slow) repeat the default ones at scale: once is enough
 run_suite build/asan "-LE slow" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
     -DCMAKE_CXX_FLAGS=-O1 -DVUVORIZ_SANITIZE=ON
+
+echo "== threads under ThreadSanitizer =="
+# Only the thread test (several threads with their own readers, writers and trees at once,
+# sharing the value services); the first report stops it, which fails the test.
+cmake -S . -B build/tsan -DVUVORIZ_BUILD_TESTS=ON -DVUVORIZ_BUILD_EXAMPLES=OFF \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DVUVORIZ_TSAN=ON >/dev/null
+cmake --build build/tsan -j"$jobs" --target test_robust_threads
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --no-tests=error \
+    -R '^threads\.'
 
 echo "== fuzz smoke =="
 # About 20 seconds per libFuzzer target from its committed corpus; a finding fails the run.

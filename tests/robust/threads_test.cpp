@@ -4,6 +4,7 @@
 // absence of data races, the scanner tables built once included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <latch>
 #include <string>
@@ -43,8 +44,25 @@ std::string round_summary() {
     };
     wxlr_reader *r = wxlr_reader_create();
     const bool ok  = r && wxlr_open_read_mem(r, document, len, nullptr, 0, &o) && wxlr_read(r);
-    wxlr_reader_destroy(r);
     out += (ok ? "read ok " : "read failed ") + events + "\n";
+
+    // The same reader again, through a source that hands out 7 bytes at a time.
+    const std::string whole = events;
+    events.clear();
+    wxlr_source pieces = {};
+    pieces.data        = reinterpret_cast<const uint8_t *>(document);
+    pieces.remaining   = len;
+    pieces.read        = [](wxlr_source *src, uint8_t *buffer, uint32_t cap, uint32_t *count) {
+        const uint64_t n = std::min<uint64_t>({src->remaining, cap, 7});
+        std::memcpy(buffer, src->data, n);
+        src->data += n;
+        src->remaining -= n;
+        *count = static_cast<uint32_t>(n);
+        return true;
+    };
+    const bool ok_pieces = r && wxlr_open_read_source(r, &pieces, nullptr, &o) && wxlr_read(r);
+    out += ok_pieces && events == whole ? "pieces alike\n" : "pieces differ " + events + "\n";
+    wxlr_reader_destroy(r);
 
     // A tree.
     wxl_dom_doc *d = wxl_dom_parse(document, static_cast<uint32_t>(len));
@@ -149,29 +167,35 @@ std::string round_summary() {
     return out;
 }
 
+// The threads start at once and make their first calls into the library together, so that
+// whatever is set up on first use (the choice of scan kernel, the check of the SI table) is
+// set up while they race; one thread alone computes the expected summary afterwards.
 TEST(threads, every_thread_gets_what_one_thread_alone_gets) {
-    const std::string expected = round_summary();
-    ASSERT_NE(expected.find("read ok"), std::string::npos) << expected;
-    ASSERT_NE(expected.find("demux 3=hello"), std::string::npos) << expected;
-
     constexpr int thread_count = 6, rounds = 100;
     std::latch start(thread_count);
-    std::vector<std::string> mismatch(thread_count);
+    std::vector<std::string> first(thread_count), mismatch(thread_count);
     std::vector<std::thread> threads;
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait(); // all at once
-            for (int i = 0; i < rounds && mismatch[t].empty(); ++i) {
+            first[t] = round_summary();
+            for (int i = 1; i < rounds && mismatch[t].empty(); ++i) {
                 const std::string got = round_summary();
-                if (got != expected) mismatch[t] = got;
+                if (got != first[t]) mismatch[t] = got;
             }
         });
     }
     for (auto &th : threads) th.join();
-    for (int t = 0; t < thread_count; ++t)
+    const std::string expected = round_summary();
+    ASSERT_NE(expected.find("read ok"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("pieces alike"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("demux 3=hello"), std::string::npos) << expected;
+    for (int t = 0; t < thread_count; ++t) {
+        EXPECT_EQ(first[t], expected) << "thread " << t;
         EXPECT_TRUE(mismatch[t].empty()) << "thread " << t << " got:\n"
                                          << mismatch[t] << "\nexpected:\n"
                                          << expected;
+    }
 }
 
 // Readers opened for the first time in many threads at once; each gets the whole document.
