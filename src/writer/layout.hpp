@@ -81,7 +81,8 @@ inline unsigned special_mask(__m128i v) noexcept {
 
 // Copies a piece whose length is known only at run time; short pieces as two overlapping
 // words, which reads and writes nothing outside either range.
-inline void copy_bytes(std::uint8_t *dst, const void *from, std::size_t n) noexcept {
+[[gnu::always_inline]] inline void copy_bytes(std::uint8_t *dst, const void *from,
+                                              std::size_t n) noexcept {
     const auto *src = static_cast<const std::uint8_t *>(from);
     if (n > 16) {
         std::memcpy(dst, src, n);
@@ -131,7 +132,7 @@ struct checked_out {
 struct direct_out {
     std::uint8_t *pos;
 
-    bool put(const void *data, std::size_t len) noexcept {
+    [[gnu::always_inline]] bool put(const void *data, std::size_t len) noexcept {
         copy_bytes(pos, data, len);
         pos += len;
         return true;
@@ -191,7 +192,8 @@ struct direct_out {
     }
 };
 
-template <class Out> bool put_u32(Out &out, std::uint32_t v) noexcept {
+template <class Out>
+[[gnu::always_inline]] inline bool put_u32(Out &out, std::uint32_t v) noexcept {
     if (v < 100) { // widths and bases: mostly two digits
         const char two[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
         return v < 10 ? out.put_char(two[1]) : out.put(two, 2);

@@ -295,6 +295,17 @@ inline wxl_status check_key(const wxlr_event &ev) noexcept {
     return WXL_STATUS_NONE;
 }
 
+// "no_unit", compared as two overlapping words.
+bool is_no_unit(const char *text, std::uint32_t n) noexcept {
+    if (n != 7) return false;
+    std::uint32_t head, tail, want_head, want_tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + 3, 4);
+    std::memcpy(&want_head, "no_unit", 4);
+    std::memcpy(&want_tail, "no_unit" + 3, 4);
+    return head == want_head && tail == want_tail;
+}
+
 // Bytes that may stand in an annotation's unit text (the reader's unit byte class).
 bool is_unit_byte(std::uint8_t b) noexcept {
     if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
@@ -303,7 +314,8 @@ bool is_unit_byte(std::uint8_t b) noexcept {
     return std::strchr("$%()*+-./:^_~", b) != nullptr && b != 0;
 }
 
-wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
+[[gnu::always_inline]] inline wxl_status check_param(const wxlr_writer &w,
+                                                     const wxlr_event &ev) noexcept {
     const std::uint32_t k = w.annotation_type;
     switch (ev.code) {
     case WXL_PARAM_BITS: {
@@ -326,8 +338,7 @@ wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
         const std::uint32_t n = ev.text_length;
         if (n == 0 || n > max_annotation_text) return WXL_STATUS_UNIT_ILLEGAL;
         // The inferred annotations of untyped values all carry "no_unit".
-        if (n == 7 && k != WXL_TYPE_DATETIME && !std::memcmp(text, "no_unit", 7))
-            return WXL_STATUS_NONE;
+        if (k != WXL_TYPE_DATETIME && is_no_unit(text, n)) return WXL_STATUS_NONE;
         for (std::uint32_t i = 0; i < n; ++i)
             if (!is_unit_byte(static_cast<std::uint8_t>(text[i]))) return WXL_STATUS_UNIT_ILLEGAL;
         if (!wxl_validate_string(text, n)) return WXL_STATUS_UNIT_ILLEGAL;
@@ -350,16 +361,14 @@ wxl_status check_param(const wxlr_writer &w, const wxlr_event &ev) noexcept {
 }
 
 std::uint64_t decimal_digits(std::uint32_t v) noexcept {
-    std::uint64_t n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
+    if (v < 100) return v < 10 ? 1 : 2;
+    std::uint64_t n = 3;
+    for (v /= 1000; v != 0; v /= 10) ++n;
     return n;
 }
 
 // Bytes that a checked parameter adds to the annotation text, its ":" or "," included.
-std::uint64_t param_length(const wxlr_event &ev) noexcept {
+inline std::uint64_t param_length(const wxlr_event &ev) noexcept {
     switch (ev.code) {
     case WXL_PARAM_BITS:
         return 1 + decimal_digits(ev.bits == 0 ? 64 : ev.bits);
@@ -468,6 +477,7 @@ template <class Out>
         break;
     case WXL_EVENT_VALUE:
         if (ev.code == WXL_VALUE_OCTETS) {
+            if (!ev.text) return record(w, bad);
             if (!w.in_octets) return refuse(w, kind, bad);
             if (const wxl_status s = check_value(w, ev)) return refuse(w, kind, s);
             rendered = layout::render_item(r, out, ev);
@@ -558,6 +568,7 @@ bool record(wxlr_writer &w, wxl_status status) noexcept {
     if (w.error == WXL_STATUS_NONE) {
         w.error        = status;
         w.error_offset = output_position(w.out);
+        w.ready        = false;
     }
     return false;
 }
@@ -578,6 +589,7 @@ bool open_sink(wxlr_writer &w, const wxlr_sink &sink, bool pretty,
     w.error            = WXL_STATUS_NONE;
     w.error_offset     = 0;
     w.opened           = true;
+    w.ready            = true;
     w.finished         = false;
     w.content_started  = false;
     w.newer_than_1_0   = false;
@@ -606,12 +618,12 @@ bool write_version(wxlr_writer &w, std::uint16_t major, std::uint16_t minor) noe
 }
 
 bool write_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event *ev) noexcept {
-    if (!ev || !w.opened) return record(w, WXL_STATUS_INVALID_ARGUMENT);
-    if (w.error != WXL_STATUS_NONE) return false;
-    if (w.finished) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+    if (!ev || !w.ready) [[unlikely]] {
+        if (!ev || !w.opened) return record(w, WXL_STATUS_INVALID_ARGUMENT);
+        if (w.error != WXL_STATUS_NONE) return false;
+        return record(w, WXL_STATUS_INVALID_ARGUMENT); // finished
+    }
     if (!ev->text && ev->text_length != 0) return record(w, WXL_STATUS_INVALID_ARGUMENT);
-    if (ev->code == WXL_VALUE_OCTETS && kind == WXL_EVENT_VALUE && !ev->text)
-        return record(w, WXL_STATUS_INVALID_ARGUMENT);
     if (layout::direct_room(w.out, *ev)) {
         layout::direct_out out{w.out.sink.data};
         return put_event(w, out, kind, ev);
@@ -630,6 +642,7 @@ bool write_finish(wxlr_writer &w) noexcept {
     if (!end_member(w.out) || !flush_buffer(w.out)) return record(w, sink_status(w));
     if (w.out.sink.flush && !w.out.sink.flush(&w.out.sink)) return record(w, sink_status(w));
     w.finished = true;
+    w.ready    = false;
     return true;
 }
 

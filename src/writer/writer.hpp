@@ -17,6 +17,7 @@ struct wxlr_writer {
     wxl_status error;           // first error; 0 while healthy
     std::uint64_t error_offset; // output position when it was recorded
     bool opened;                // a sink is in place
+    bool ready;                 // opened, not finished, no error: events may be written
     bool finished;              // wxlr_write_finish succeeded
     bool content_started;       // the header may no longer be written
     bool newer_than_1_0;        // a header declaring a version above 1.0 is out: 1.1 syntax
