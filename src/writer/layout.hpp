@@ -216,12 +216,13 @@ template <class Out> bool put_indent(const renderer &r, Out &out) noexcept {
     return true;
 }
 
-template <class Out> bool put_member_end(const renderer &r, Out &out) noexcept {
+template <class Out>
+[[gnu::always_inline]] inline bool put_member_end(const renderer &r, Out &out) noexcept {
     return r.pretty ? out.put(";\n", 2) : out.put(";", 1);
 }
 
 // Sep: the "," before an array item whose predecessor is complete.
-template <class Out> bool separate(renderer &r, Out &out) noexcept {
+template <class Out> [[gnu::always_inline]] inline bool separate(renderer &r, Out &out) noexcept {
     if (!in_array_items(r)) return true;
     bool &pending = r.sep_pending[r.array_depth - 1];
     if (!pending) return true;
@@ -230,7 +231,8 @@ template <class Out> bool separate(renderer &r, Out &out) noexcept {
 }
 
 // An annotation wrote the separator already; the item it introduces must not repeat it.
-template <class Out> bool separate_unless_annotated(renderer &r, Out &out) noexcept {
+template <class Out>
+[[gnu::always_inline]] inline bool separate_unless_annotated(renderer &r, Out &out) noexcept {
     if (r.annotation_pending) {
         r.annotation_pending = false;
         return true;
@@ -245,7 +247,8 @@ inline void done(renderer &r) noexcept {
 }
 
 template <class Out>
-inline bool put_string(renderer &r, Out &out, const char *s, std::size_t len) noexcept {
+[[gnu::always_inline]] inline bool put_string(renderer &r, Out &out, const char *s,
+                                              std::size_t len) noexcept {
     if (!out.put_char('"')) return false;
     if (r.string_is_plain) { // the writer's check found nothing to escape
         r.string_is_plain = false;
@@ -257,7 +260,8 @@ inline bool put_string(renderer &r, Out &out, const char *s, std::size_t len) no
 // The unit after a value: not when the annotation named it, and never inside an array,
 // where the grammar has no room for it (the array's annotation carries it).
 template <class Out>
-inline bool put_value_unit(const renderer &r, Out &out, const wxlr_event &ev) noexcept {
+[[gnu::always_inline]] inline bool put_value_unit(const renderer &r, Out &out,
+                                                  const wxlr_event &ev) noexcept {
     if (r.annotation_has_text || in_array_items(r) || !unit_present(ev.unit)) return true;
     char buf[256];
     const std::int32_t n = unit_text(buf, sizeof buf, r.unit_flags, ev.unit);
@@ -310,7 +314,8 @@ template <class Out> bool render_chunk(Out &out, const wxlr_event &ev) noexcept 
     return out.put(head, 3) && out.put(ev.text ? ev.text : "", ev.text_length);
 }
 
-template <class Out> bool param_intro(renderer &r, Out &out) noexcept {
+template <class Out>
+[[gnu::always_inline]] inline bool param_intro(renderer &r, Out &out) noexcept {
     const bool had         = r.annotation_has_param;
     r.annotation_has_param = true;
     return out.put_char(had ? ',' : ':');

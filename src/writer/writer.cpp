@@ -64,6 +64,34 @@ bool is_small_float_width(std::uint32_t w) noexcept {
     return w == 0 || w == 16 || w == 32 || w == 64 || w == 128 || w == 256;
 }
 
+// The annotation rules the reader applies, in line for the event checks.
+[[gnu::always_inline]] inline bool type_allowed(std::uint32_t k, std::uint32_t w,
+                                                std::uint32_t p) noexcept {
+    switch (k) {
+    case WXL_TYPE_SINT:
+    case WXL_TYPE_UINT:
+        if (w > WXL_ANNOTATION_BITS_MAX) return false;
+        if (k == WXL_TYPE_SINT && (p == 64 || p == 85)) return false;
+        return p == 0 || is_base(p);
+    case WXL_TYPE_FLOAT:
+        if (p != 0 && p != 10 && p != 16) return false;
+        return w == 0 || w == 16 || (w % 32 == 0 && w <= WXL_ANNOTATION_BITS_MAX);
+    case WXL_TYPE_FLOAT_FIX:
+        return is_small_float_width(w) && p < (w == 0 ? 64 : w);
+    case WXL_TYPE_FLOAT_DEC:
+        return is_small_float_width(w) && p == 0;
+    case WXL_TYPE_DATETIME:
+        return w <= WXL_ANNOTATION_BITS_MAX && p < WXL_DATETIME_EPOCHS;
+    case WXL_TYPE_UTF8:
+    case WXL_TYPE_BOOL:
+        return w == 0 && p == 0;
+    case WXL_TYPE_NONE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The base a number text of this type is written in.
 std::uint32_t number_base(std::uint32_t k, std::uint32_t p) noexcept {
     if (k == WXL_TYPE_SINT || k == WXL_TYPE_UINT || k == WXL_TYPE_FLOAT) return p == 0 ? 10 : p;
@@ -204,21 +232,31 @@ wxl_status check_unit(const wxlr_writer &w, const wxlr_event &ev) noexcept {
                                                                      : WXL_STATUS_UNIT_ILLEGAL;
 }
 
-wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
-    const std::uint32_t c = ev.code, k = ev.type, bits = ev.bits, p = ev.param;
-    const char *text      = ev.text ? ev.text : "";
-    const std::uint32_t n = ev.text_length;
-    // Strings of no type or utf8, and plain decimal numbers of the types the quick check
-    // covers, are decided in place: every check before would pass them.
-    const bool is_string = c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT;
-    if (is_string && (k == WXL_TYPE_NONE || k == WXL_TYPE_UTF8)) {
+// Strings of no type or utf8, and plain decimal numbers of the types the quick check
+// covers, are decided in place: every check of the full one before would pass them.
+// number_undecided for the rest.
+[[gnu::always_inline]] inline wxl_status quick_value(wxlr_writer &w,
+                                                     const wxlr_event &ev) noexcept {
+    const std::uint32_t c = ev.code, k = ev.type, n = ev.text_length;
+    const char *text = ev.text ? ev.text : "";
+    if ((c == WXL_VALUE_STRING || c == WXL_VALUE_STRING_ALT) &&
+        (k == WXL_TYPE_NONE || k == WXL_TYPE_UTF8)) {
         if (const wxl_status s = check_string_bytes(text, n, w.out.string_is_plain)) return s;
         return check_unit(w, ev);
     }
     if ((c == WXL_VALUE_NUMBER || c == WXL_VALUE_NUMBER_ALT) && n < WXLR_WRITE_HEAP_TEXT) {
-        if (const wxl_status s = quick_number(text, n, k, bits, p); s != number_undecided)
-            return s != WXL_STATUS_NONE ? s : check_unit(w, ev);
+        const wxl_status s = quick_number(text, n, k, ev.bits, ev.param);
+        if (s == WXL_STATUS_NONE) return check_unit(w, ev);
+        return s;
     }
+    return number_undecided;
+}
+
+// The full check of a value, for those quick_value leaves.
+wxl_status check_value_rest(wxlr_writer &w, const wxlr_event &ev) noexcept {
+    const std::uint32_t c = ev.code, k = ev.type, bits = ev.bits, p = ev.param;
+    const char *text      = ev.text ? ev.text : "";
+    const std::uint32_t n = ev.text_length;
     switch (c) {
     case WXL_VALUE_NULL:
         return WXL_STATUS_NONE;
@@ -283,7 +321,12 @@ wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
     }
 }
 
-inline wxl_status check_key(const wxlr_event &ev) noexcept {
+wxl_status check_value(wxlr_writer &w, const wxlr_event &ev) noexcept {
+    const wxl_status s = quick_value(w, ev);
+    return s != number_undecided ? s : check_value_rest(w, ev);
+}
+
+[[gnu::always_inline]] inline wxl_status check_key(const wxlr_event &ev) noexcept {
     if (!ev.text || ev.text_length == 0) return WXL_STATUS_EMPTY_IDENTIFIER;
     if (ev.text_length < WXLR_WRITE_HEAP_TEXT)
         return quick_identifier(ev.text, ev.text_length) ? WXL_STATUS_NONE
@@ -321,16 +364,16 @@ bool is_unit_byte(std::uint8_t b) noexcept {
     case WXL_PARAM_BITS: {
         const bool sized =
             (k >= WXL_TYPE_SINT && k <= WXL_TYPE_FLOAT_DEC) || k == WXL_TYPE_DATETIME;
-        return sized && annotation_allowed(k, ev.bits, 0) ? WXL_STATUS_NONE
-                                                          : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+        return sized && type_allowed(k, ev.bits, 0) ? WXL_STATUS_NONE
+                                                    : WXL_STATUS_ILLEGAL_VALUE_TYPE;
     }
     case WXL_PARAM_BASE: {
         const bool based = k == WXL_TYPE_SINT || k == WXL_TYPE_UINT || k == WXL_TYPE_FLOAT;
-        return based && annotation_allowed(k, 0, ev.param) ? WXL_STATUS_NONE
-                                                           : WXL_STATUS_ILLEGAL_VALUE_TYPE;
+        return based && type_allowed(k, 0, ev.param) ? WXL_STATUS_NONE
+                                                     : WXL_STATUS_ILLEGAL_VALUE_TYPE;
     }
     case WXL_PARAM_FRACTION:
-        return k == WXL_TYPE_FLOAT_FIX && annotation_allowed(k, ev.bits, ev.param)
+        return k == WXL_TYPE_FLOAT_FIX && type_allowed(k, ev.bits, ev.param)
                    ? WXL_STATUS_NONE
                    : WXL_STATUS_ILLEGAL_VALUE_TYPE;
     case WXL_PARAM_TEXT: {
@@ -483,14 +526,17 @@ template <class Out>
             rendered = layout::render_item(r, out, ev);
             break;
         }
-        if (const wxl_status s = check_value(w, ev)) return refuse(w, kind, s);
+        if (wxl_status s = quick_value(w, ev); s != WXL_STATUS_NONE) {
+            if (s == number_undecided) s = check_value_rest(w, ev);
+            if (s != WXL_STATUS_NONE) return refuse(w, kind, s);
+        }
         if (!may_start(w)) return refuse(w, kind, bad);
         rendered     = layout::render_item(r, out, ev);
         w.annotation = annotation_state::none;
         if (!in_array_items(r)) w.member = member_state::complete;
         break;
     case WXL_EVENT_ANNOTATION_BEGIN:
-        if (ev.type != WXL_TYPE_NONE && !annotation_allowed(ev.type, ev.bits, ev.param))
+        if (ev.type != WXL_TYPE_NONE && !type_allowed(ev.type, ev.bits, ev.param))
             return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
         if (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0)
             return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
@@ -503,7 +549,7 @@ template <class Out>
     case WXL_EVENT_ANNOTATION_TYPE:
         if (w.annotation != annotation_state::need_type) return refuse(w, kind, bad);
         // Date-time annotations are 1.1 syntax.
-        if (ev.type == WXL_TYPE_NONE || !annotation_allowed(ev.type, ev.bits, ev.param) ||
+        if (ev.type == WXL_TYPE_NONE || !type_allowed(ev.type, ev.bits, ev.param) ||
             (ev.type == WXL_TYPE_DATETIME && !w.newer_than_1_0))
             return refuse(w, kind, WXL_STATUS_ILLEGAL_VALUE_TYPE);
         rendered          = layout::render_annotation_type(out, ev);
@@ -536,32 +582,17 @@ template <class Out>
     return true;
 }
 
+// The events that go to the sink's path piece by piece, out of the direct path's way.
+[[gnu::noinline]] bool put_event_piecewise(wxlr_writer &w, wxlr_event_kind kind,
+                                           const wxlr_event *ev) noexcept {
+    layout::checked_out out{w.out};
+    return put_event(w, out, kind, ev);
+}
+
 } // namespace
 
 bool annotation_allowed(std::uint32_t k, std::uint32_t w, std::uint32_t p) noexcept {
-    switch (k) {
-    case WXL_TYPE_SINT:
-    case WXL_TYPE_UINT:
-        if (w > WXL_ANNOTATION_BITS_MAX) return false;
-        if (k == WXL_TYPE_SINT && (p == 64 || p == 85)) return false;
-        return p == 0 || is_base(p);
-    case WXL_TYPE_FLOAT:
-        if (p != 0 && p != 10 && p != 16) return false;
-        return w == 0 || w == 16 || (w % 32 == 0 && w <= WXL_ANNOTATION_BITS_MAX);
-    case WXL_TYPE_FLOAT_FIX:
-        return is_small_float_width(w) && p < (w == 0 ? 64 : w);
-    case WXL_TYPE_FLOAT_DEC:
-        return is_small_float_width(w) && p == 0;
-    case WXL_TYPE_DATETIME:
-        return w <= WXL_ANNOTATION_BITS_MAX && p < WXL_DATETIME_EPOCHS;
-    case WXL_TYPE_UTF8:
-    case WXL_TYPE_BOOL:
-        return w == 0 && p == 0;
-    case WXL_TYPE_NONE:
-        return true;
-    default:
-        return false;
-    }
+    return type_allowed(k, w, p);
 }
 
 bool record(wxlr_writer &w, wxl_status status) noexcept {
@@ -624,11 +655,9 @@ bool write_event(wxlr_writer &w, wxlr_event_kind kind, const wxlr_event *ev) noe
         return record(w, WXL_STATUS_INVALID_ARGUMENT); // finished
     }
     if (!ev->text && ev->text_length != 0) return record(w, WXL_STATUS_INVALID_ARGUMENT);
-    if (layout::direct_room(w.out, *ev)) {
-        layout::direct_out out{w.out.sink.data};
-        return put_event(w, out, kind, ev);
-    }
-    layout::checked_out out{w.out};
+    if (!layout::direct_room(w.out, *ev)) [[unlikely]]
+        return put_event_piecewise(w, kind, ev);
+    layout::direct_out out{w.out.sink.data};
     return put_event(w, out, kind, ev);
 }
 
