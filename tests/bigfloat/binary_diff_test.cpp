@@ -574,7 +574,14 @@ TEST(binary_diff, decoders_round_like_gcc_binary32) {
 TEST(binary_diff, decoders_round_like_gcc_binary64) {
     check_gcc_decoders<double>();
 }
+// Whether long double arithmetic carries its 64-bit significand at run time. Emulators such
+// as valgrind's compute x87 operations in double precision, and the peer is wrong there.
+bool x87_arithmetic_is_extended() {
+    volatile long double one = 1.0L, tiny = 0x1p-60L;
+    return one + tiny != one;
+}
 TEST(binary_diff, decoders_round_like_gcc_x87) {
+    if (!x87_arithmetic_is_extended()) GTEST_SKIP() << "long double is not extended here";
     check_gcc_decoders<long double>();
 }
 TEST(binary_diff, decoders_round_like_gcc_binary128) {
