@@ -358,4 +358,53 @@ TEST(writer_roundtrip, generated_documents) {
     }
 }
 
+// A custom sink appending to a string; direct or buffered by the writer.
+bool append_to_string(wxlr_sink *sink, const uint8_t *data, uint32_t count) {
+    std::string *out = nullptr;
+    std::memcpy(&out, &sink->user[0], sizeof out);
+    out->append(reinterpret_cast<const char *>(data), count);
+    sink->written += count;
+    return true;
+}
+
+std::string write_to_custom_sink(const std::vector<wt::step> &steps, bool pretty, bool direct) {
+    std::string out;
+    wxlr_sink sink{};
+    sink.write          = append_to_string;
+    sink.direct         = direct ? 1 : 0;
+    std::string *target = &out;
+    std::memcpy(&sink.user[0], &target, sizeof target);
+    wxlr_write_options o{};
+    o.write_header = 1;
+    wxlr_writer *w = wxlr_writer_create();
+    bool ok        = wxlr_open_write_sink(w, &sink, pretty, &o);
+    for (const wt::step &s : steps) {
+        const wxlr_event e = wt::to_event(s);
+        ok                 = ok && wxlr_write_event(w, s.kind, &e);
+    }
+    ok = ok && wxlr_write_finish(w);
+    wxlr_writer_destroy(w);
+    return ok ? out : "(failed)";
+}
+
+// Events go straight into a memory sink with room for them, and piece by piece through
+// the sink's path otherwise: both paths give the same bytes, also when a memory sink's
+// room runs short near its end.
+TEST(writer_roundtrip, memory_and_piecewise_paths_agree) {
+    const uint32_t seed = 20261215;
+    doc_generator gen(seed);
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<wt::step> steps = gen.document();
+        const bool pretty                 = i % 2 == 0;
+        const wt::written mem             = wt::write_steps(steps, pretty, true);
+        ASSERT_TRUE(mem.ok) << "seed " << seed << " document " << i;
+        const std::string where = "seed " + std::to_string(seed) + " document " + std::to_string(i);
+        EXPECT_EQ(write_to_custom_sink(steps, pretty, false), mem.text) << where;
+        EXPECT_EQ(write_to_custom_sink(steps, pretty, true), mem.text) << where;
+        const wt::written tight = wt::write_steps(steps, pretty, true, true, mem.text.size());
+        EXPECT_TRUE(tight.ok) << where;
+        EXPECT_EQ(tight.text, mem.text) << where;
+    }
+}
+
 } // namespace
