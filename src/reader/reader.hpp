@@ -220,6 +220,17 @@ class reader {
     std::uint32_t ann_len_  = 0;
     std::uint32_t unit_len_ = 0;
 
+    // ---- a number taken by the number lane
+    // A decimal number the number lane took: the token length then (no_number when there is
+    // none), the value of its integer digits (at most 19) and whether a fraction or an
+    // exponent followed. Completion uses them while the token still has that length; every
+    // reset of the token forgets them.
+    static constexpr std::uint32_t no_number = ~std::uint32_t{0};
+    std::uint32_t num_len_                   = no_number;
+    std::uint64_t num_acc_                   = 0;
+    bool num_fraction_                       = false;
+    bool num_exponent_                       = false;
+
     // ---- scanner state
     std::uint8_t state_       = s_doc_start;
     std::uint8_t saved_state_ = s_doc_start;

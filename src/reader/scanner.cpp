@@ -84,10 +84,19 @@ std::size_t utf8_sequence(const std::uint8_t *p, std::size_t n,
 // Takes a number as the actions A15 to A20 and A41 to A43 do: an optional "-", digits, a
 // point and digits, an exponent mark, its sign and digits; each byte only where the state
 // reached allows it and while the limit leaves room. Leaves st at the state reached; the
-// byte at the returned position is for the table to judge.
+// byte at the returned position is for the table to judge. On the way it adds up the integer
+// digits (exact for up to 19 of them; `int_digits` tells how many) and notes a point or an
+// exponent mark.
+struct number_shape {
+    std::uint64_t acc    = 0;
+    std::uint32_t digits = 0;
+    bool fraction        = false;
+    bool exponent        = false;
+};
+
 inline const std::uint8_t *number_run(const std::uint8_t *p, const std::uint8_t *stop,
                                       std::uint8_t *tok, std::uint32_t &len, std::uint32_t limit,
-                                      std::uint8_t &st) noexcept {
+                                      std::uint8_t &st, number_shape &shape) noexcept {
     auto digits = [&](std::uint8_t next) {
         while (p < stop && *p >= '0' && *p <= '9' && len < limit) {
             tok[len++] = *p++;
@@ -102,20 +111,31 @@ inline const std::uint8_t *number_run(const std::uint8_t *p, const std::uint8_t 
         b          = *p++;
         tok[len++] = b;
     }
-    st = b == '0' ? s_zero : s_int;
-    digits(s_int);
+    st                = b == '0' ? s_zero : s_int;
+    std::uint64_t acc = b - std::uint64_t{'0'};
+    std::uint32_t nd  = 1;
+    while (p < stop && *p >= '0' && *p <= '9' && len < limit) {
+        acc = acc * 10 + (*p - std::uint64_t{'0'});
+        ++nd;
+        tok[len++] = *p++;
+        st         = s_int;
+    }
+    shape.acc    = acc;
+    shape.digits = nd;
     if (p == stop) return p;
     if (*p == '.') {
         if (len >= limit) return p;
-        tok[len++] = *p++;
-        st         = s_point;
+        tok[len++]     = *p++;
+        st             = s_point;
+        shape.fraction = true;
         digits(s_frac);
         if (p == stop) return p;
     }
     if (*p == 'e' || *p == 'E') {
         if (len >= limit) return p;
-        tok[len++] = *p++;
-        st         = s_exp;
+        tok[len++]     = *p++;
+        st             = s_exp;
+        shape.exponent = true;
         if (p == stop) return p;
         if (*p == '+' || *p == '-') {
             if (len >= limit) return p;
@@ -227,6 +247,7 @@ bool reader::start_recovery(const std::uint8_t *p, std::uint8_t failed_state,
     const unsigned base = struct_depth_ != 0 ? structs_[struct_depth_ - 1].array_base : 0;
     if (!close_arrays_to(base)) return false;
     tok_len_ = ann_len_ = unit_len_ = 0;
+    num_len_                        = no_number;
     escaped_                        = false;
     kind_                           = k_nothing;
     reset_type();
@@ -303,6 +324,7 @@ bool reader::key_equals() noexcept {
     if (!complete_token()) return false;
     reset_type();
     tok_len_         = 0;
+    num_len_         = no_number;
     items_since_key_ = 0;
     kind_            = k_pending;
     in_array_        = false;
@@ -325,6 +347,7 @@ bool reader::complete_token() noexcept {
                   reinterpret_cast<const char *>(tok_), tok_len_);
         if (!emit(WXL_EVENT_KEY, ev_)) return false;
         tok_len_ = ann_len_ = unit_len_ = 0;
+        num_len_                        = no_number;
         kind_                           = k_nothing;
         return true;
     }
@@ -333,6 +356,7 @@ bool reader::complete_token() noexcept {
         return fail_value(WXL_STATUS_INVALID_UTF8_BYTE);
     if (!complete_value()) return false;
     tok_len_ = ann_len_ = unit_len_ = 0;
+    num_len_                        = no_number;
     escaped_                        = false;
     kind_                           = k_nothing;
     return true;
@@ -451,6 +475,7 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
         return true;
     case a_key_start:
         tok_len_ = 0;
+        num_len_ = no_number;
         kind_    = k_key;
         state_   = target;
         return true;
@@ -599,6 +624,7 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
     }
     case a_word_start:
         tok_len_ = 0;
+        num_len_ = no_number;
         kind_    = k_word;
         [[fallthrough]];
     case a_word_byte:
@@ -607,6 +633,7 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
         return true;
     case a_ref_start:
         tok_len_ = 0;
+        num_len_ = no_number;
         kind_    = k_reference;
         state_   = target;
         return true;
@@ -708,6 +735,7 @@ bool reader::run_action(unsigned act, const std::uint8_t *p, std::uint8_t b) noe
         }
         kind_    = k_nothing;
         tok_len_ = ann_len_ = unit_len_ = 0;
+        num_len_                        = no_number;
         escaped_                        = false;
         reset_type();
         if (struct_depth_ == 0) {
@@ -849,6 +877,7 @@ between: // states before a statement: blanks, then "." and a name, blanks, "="
     kind_    = k_key; // A6 and A7
     tok_[0]  = p[1];
     tok_len_ = 1;
+    num_len_ = no_number;
     st       = s_key;
     p += 2;
     {
@@ -923,6 +952,7 @@ value: // states where a value starts: blanks, then a string, a number or a bare
         kind_    = k_word; // A56, then A57 for the run
         tok_[0]  = b;
         tok_len_ = 1;
+        num_len_ = no_number;
         st       = s_word;
         ++p;
         std::size_t n = static_cast<std::size_t>(stop - p);
@@ -940,8 +970,13 @@ number: // A15 to A20 and A41 to A43: sign, digits, point, digits, exponent
         // The length lives in a register: stores through the token pointer could alias a
         // member.
         std::uint32_t len = 0;
-        p                 = number_run(p, stop, tok_, len, opt_.max_number, st);
-        tok_len_          = len;
+        number_shape shape;
+        p             = number_run(p, stop, tok_, len, opt_.max_number, st, shape);
+        tok_len_      = len;
+        num_len_      = shape.digits <= 19 ? len : no_number;
+        num_acc_      = shape.acc;
+        num_fraction_ = shape.fraction;
+        num_exponent_ = shape.exponent;
     }
     goto after;
 

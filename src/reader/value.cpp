@@ -369,25 +369,32 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
         } else {
             std::uint32_t i     = 0;
             const bool negative = len != 0 && text[0] == '-';
-            if (negative) i = 1;
-            std::uint64_t acc = 0;
-            bool overflow     = false;
-            for (; i < len; ++i) {
-                const std::uint32_t d = text[i] - std::uint32_t{'0'};
-                if (d > 9) break;
-                if (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
-                    overflow = true;
-                else if (!overflow)
-                    acc = acc * 10 + d;
-            }
-            bool has_point = false;
-            if (i < len && text[i] == '.') {
-                has_point = true;
-                for (++i; i < len && is_digit(text[i]); ++i) {}
-            }
-            if (i < len && (text[i] == 'e' || text[i] == 'E')) {
-                has_point = true;
+            std::uint64_t acc   = 0;
+            bool overflow       = false;
+            bool has_point      = false;
+            if (num_len_ == len) {
+                // The number lane read it already.
+                acc       = num_acc_;
+                has_point = num_fraction_ || num_exponent_;
                 i         = len;
+            } else {
+                if (negative) i = 1;
+                for (; i < len; ++i) {
+                    const std::uint32_t d = text[i] - std::uint32_t{'0'};
+                    if (d > 9) break;
+                    if (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
+                        overflow = true;
+                    else if (!overflow)
+                        acc = acc * 10 + d;
+                }
+                if (i < len && text[i] == '.') {
+                    has_point = true;
+                    for (++i; i < len && is_digit(text[i]); ++i) {}
+                }
+                if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+                    has_point = true;
+                    i         = len;
+                }
             }
             // Date-time literals and second counts under an announced datetime go the long way.
             const bool long_way =
@@ -433,7 +440,14 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
     bool is_datetime = false, has_point = special, digits_only = !special;
     bool dec_overflow = false, dec_fraction = false, dec_exponent = false;
     std::uint64_t dec_acc = 0;
-    if (cls == cls_number && !special) {
+    if (cls == cls_number && !special && num_len_ == len) {
+        // The number lane read it already.
+        dec_acc      = num_acc_;
+        dec_fraction = num_fraction_;
+        dec_exponent = num_exponent_;
+        has_point    = dec_fraction || dec_exponent;
+        digits_only  = !has_point;
+    } else if (cls == cls_number && !special) {
         std::uint32_t i = 0;
         if (len != 0 && text[0] == '-') i = 1;
         for (; i < len; ++i) {

@@ -55,6 +55,32 @@ TEST(reader_kernels, agree_with_scalar_at_every_length_alignment_and_position) {
     }
 }
 
+// A number of any shape the grammar allows, often near the ends of the 64-bit range or past
+// them, sometimes under an annotation or with a unit.
+std::string number_text(std::mt19937 &rng) {
+    static const char *near_limits[] = {"18446744073709551615",
+                                        "18446744073709551616",
+                                        "9223372036854775808",
+                                        "9223372036854775807",
+                                        "9999999999999999999",
+                                        "00000000000000000000012",
+                                        "0",
+                                        "007"};
+    static const char *prefixes[]    = {"", "", "", "", "<sint:8> ", "<uint:16> ", "<float> "};
+    static const char *suffixes[]    = {"", "", "", "", " m", " $EUR"};
+    std::string s                    = prefixes[rng() % std::size(prefixes)];
+    if (rng() % 3 == 0) s += '-';
+    if (rng() % 3 == 0) {
+        s += near_limits[rng() % std::size(near_limits)];
+    } else {
+        const size_t digits = 1 + rng() % 22;
+        for (size_t i = 0; i < digits; ++i) s += static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 3 == 0) s += "." + std::to_string(rng() % 1000);
+    if (rng() % 4 == 0) s += std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "") + "12";
+    return s + suffixes[rng() % std::size(suffixes)];
+}
+
 // A document of statements with strings of every kind and length, numbers, keys and blanks.
 std::string generated_document(std::mt19937 &rng, size_t statements) {
     static const char *pieces[] = {
@@ -129,6 +155,21 @@ TEST(reader_fast_paths, agree_with_the_byte_machine) {
     for (int i = 0; i < 30; ++i)
         expect_same_both_ways(generated_document(rng, 60), {},
                               "seed " + std::to_string(seed) + " doc " + std::to_string(i));
+    // Numbers of every shape, failures and all: the read recovers and goes on.
+    wxlr_read_options recovering{};
+    recovering.recover = 1;
+    for (int i = 0; i < 30; ++i) {
+        std::string doc = "#!wexlan 1.1\n";
+        for (int j = 0; j < 40; ++j) {
+            doc += ".n = " + number_text(rng);
+            if (rng() % 4 == 0) doc += ", " + number_text(rng);
+            if (rng() % 4 == 0)
+                doc = doc + "; .a = [" + number_text(rng) + ", " + number_text(rng) + "]";
+            doc += rng() % 2 ? ";\n" : "; ";
+        }
+        expect_same_both_ways(doc, recovering,
+                              "seed " + std::to_string(seed) + " numbers " + std::to_string(i));
+    }
     size_t index = 0;
     for (const auto &c : wxl::test::corpus()) {
         if (c.chunk_dependent) continue;
