@@ -20,6 +20,51 @@ namespace {
 constexpr std::uint32_t level_doc = 0, level_struct = 1, level_array = 2;
 constexpr std::uint32_t octets_first = 256;
 
+// Member keys repeat from struct to struct, so each distinct one is stored once, with a
+// small number in front of it: equal keys are then one pointer, and a struct's duplicate
+// check marks numbers instead of hashing and comparing text. Past intern_max distinct keys
+// new keys are stored the plain way and their structs checked by text.
+constexpr std::uint32_t intern_slots = 2048; // open addressing, at most half full
+constexpr std::uint32_t intern_max   = intern_slots / 2;
+
+struct intern_slot {
+    std::uint32_t hash, len;
+    char *key; // NULL: free
+};
+
+inline std::uint64_t load64(const char *p) noexcept {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline std::uint32_t load32(const char *p) noexcept {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A hash of 1 or more bytes that reads only inside them, a word at a time.
+inline std::uint32_t text_hash(const char *p, std::uint32_t len) noexcept {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t h           = (std::uint64_t{len} + 1) * k;
+    if (len >= 8) {
+        for (std::uint32_t i = 0; i + 8 < len; i += 8) {
+            h = (h ^ load64(p + i)) * k;
+            h ^= h >> 29;
+        }
+        h = (h ^ load64(p + len - 8)) * k;
+    } else if (len >= 4) {
+        h = (h ^ (load32(p) | (std::uint64_t{load32(p + len - 4)} << 32))) * k;
+    } else {
+        const auto b = [p](std::uint32_t i) {
+            return std::uint64_t{static_cast<unsigned char>(p[i])};
+        };
+        h = (h ^ (b(0) | (b(len / 2) << 8) | (b(len - 1) << 16))) * k;
+    }
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
 // One open container.
 struct frame {
     std::uint32_t level;     // level_doc, level_struct or level_array
@@ -31,6 +76,7 @@ struct frame {
     char *key;         // doc level: the container's name
     std::uint8_t type; // type info of the begin event
     std::uint16_t bits, param;
+    bool interned; // structs: every non-empty key is interned, so equal keys share a pointer
     wxl_unit unit;
 };
 
@@ -51,6 +97,7 @@ class builder {
         core::mem_free(scratch_);
         core::mem_free(text_);
         core::mem_free(octets_);
+        core::mem_free(interns_);
     }
 
     bool init() noexcept {
@@ -86,7 +133,10 @@ class builder {
         case WXL_EVENT_KEY:
             if (!settle()) return false;
             if (ev.text_length != 0) {
-                key_ = arena_text(ev.text, ev.text_length);
+                key_interned_ = false;
+                key_          = frames_[frame_count_ - 1].level == level_struct && intern_table()
+                                    ? intern(ev.text, ev.text_length)
+                                    : arena_text(ev.text, ev.text_length);
                 if (!key_) return false;
             }
             return true;
@@ -172,13 +222,23 @@ class builder {
             frames_ = grown;
             frame_cap_ *= 2;
         }
-        frame f{};
-        f.level                    = level;
-        f.row_count                = 1;
-        f.type                     = static_cast<std::uint8_t>(ev.type);
-        f.bits                     = static_cast<std::uint16_t>(ev.bits);
-        f.param                    = static_cast<std::uint16_t>(ev.param);
-        f.unit                     = ev.unit;
+        // Written in place: the frame counts only once every step below has succeeded.
+        frame &f    = frames_[frame_count_];
+        f.level     = level;
+        f.row_start = 0;
+        f.row_count = 1;
+        f.key       = nullptr;
+        f.slot      = 0;
+        f.type      = static_cast<std::uint8_t>(ev.type);
+        f.bits      = static_cast<std::uint16_t>(ev.bits);
+        f.param     = static_cast<std::uint16_t>(ev.param);
+        f.interned  = true;
+        if (level == level_array) std::memset(f.row_len, 0, sizeof f.row_len);
+        // Most containers have no unit: only the count is needed to say so.
+        if (ev.unit.count)
+            f.unit = ev.unit;
+        else
+            f.unit.count = 0;
         const std::uint32_t parent = frames_[frame_count_ - 1].level;
         if (parent == level_doc) {
             if (!(f.key = doc_key())) return false;
@@ -189,14 +249,14 @@ class builder {
             f.slot = members();
             if (!scratch_push_keyed(key, nullptr)) return false;
         }
-        f.base                  = members();
-        frames_[frame_count_++] = f;
+        f.base = members();
+        ++frame_count_;
         return true;
     }
 
     // Writes the innermost container with its members and hands it to its parent.
     bool pop() noexcept {
-        const frame f = frames_[--frame_count_];
+        const frame &f = frames_[--frame_count_]; // stays in place: nothing below pushes
         // Members whose container could not be written are left out.
         std::uint32_t count = 0;
         for (std::uint32_t i = f.base; i < scratch_count_; ++i)
@@ -206,7 +266,7 @@ class builder {
         const bool is_array         = f.level == level_array;
         const bool has_rows         = is_array && f.row_count > 1;
         std::uint8_t unit_flag      = 0;
-        const std::size_t unit_size = unit_storage(f.unit, unit_flag);
+        const std::size_t unit_size = f.unit.count ? unit_storage(f.unit, unit_flag) : 0;
         const std::size_t head =
             align_up(sizeof(container) + (has_rows ? row_lengths_count * 4 : 0) + unit_size, 8);
         const std::size_t body =
@@ -223,8 +283,9 @@ class builder {
         c->u.owner = &doc_;
         char *p    = reinterpret_cast<char *>(c);
         if (has_rows) std::memcpy(p + sizeof(container), f.row_len, sizeof f.row_len);
-        unit_store(p + sizeof(container) + (has_rows ? row_lengths_count * 4 : 0), f.unit,
-                   unit_flag);
+        if (unit_flag)
+            unit_store(p + sizeof(container) + (has_rows ? row_lengths_count * 4 : 0), f.unit,
+                       unit_flag);
         const wxl_dom_entry *src = scratch_ + f.base;
         if (is_array) {
             c->aux     = f.row_count;
@@ -235,7 +296,12 @@ class builder {
             c->v.entries = reinterpret_cast<wxl_dom_entry *>(p + head);
             if (count) std::memcpy(c->v.entries, src, count * sizeof(wxl_dom_entry));
         }
-        c->spare = static_cast<std::uint8_t>(container_status(c, frame_count_ - 1));
+        if (!is_array && f.interned) {
+            const wxl_status keys = interned_duplicates(c->v.entries, count);
+            c->spare = static_cast<std::uint8_t>(container_status(c, frame_count_ - 1, &keys));
+        } else {
+            c->spare = static_cast<std::uint8_t>(container_status(c, frame_count_ - 1, nullptr));
+        }
         if (frames_[frame_count_ - 1].level == level_doc) return add_top(f.key, c);
         scratch_[f.slot].node = c;
         return true;
@@ -267,11 +333,72 @@ class builder {
         return key_;
     }
 
-    // The key of the next struct member, which uses it up.
+    // The key of the next struct member, which uses it up. An empty one is a block of its
+    // own, never interned.
     char *member_key() noexcept {
         char *key = key_;
         key_      = nullptr;
-        return key ? key : arena_text("", 0);
+        if (!key) return arena_text("", 0);
+        if (!key_interned_) frames_[frame_count_ - 1].interned = false;
+        return key;
+    }
+
+    // ---- interned keys
+
+    // True when the table of interned keys is there: it is made on first use, and without
+    // memory for it keys are simply stored the plain way.
+    bool intern_table() noexcept {
+        if (!interns_ && !intern_off_) {
+            interns_ = static_cast<intern_slot *>(core::mem_calloc(
+                1, intern_slots * sizeof(intern_slot) + intern_max * sizeof(std::uint32_t)));
+            stamps_ =
+                interns_ ? reinterpret_cast<std::uint32_t *>(interns_ + intern_slots) : nullptr;
+            intern_off_ = !interns_;
+        }
+        return interns_ != nullptr;
+    }
+
+    // The one stored copy of a key (len > 0): a u32 number, the bytes and a NUL. A new key
+    // when the table has no more room is stored the plain way (key_interned_ stays false).
+    char *intern(const char *text, std::uint32_t len) noexcept {
+        const std::uint32_t h = text_hash(text, len);
+        std::uint32_t pos     = h & (intern_slots - 1);
+        for (;; pos = (pos + 1) & (intern_slots - 1)) {
+            const intern_slot &s = interns_[pos];
+            if (!s.key) break;
+            if (s.hash == h && s.len == len && std::memcmp(s.key, text, len) == 0) {
+                key_interned_ = true;
+                return s.key;
+            }
+        }
+        if (intern_count_ == intern_max) return arena_text(text, len);
+        auto *p = static_cast<char *>(doc_.mem.alloc(sizeof(std::uint32_t) + std::size_t{len} + 1));
+        if (!p) return nullptr;
+        std::memcpy(p, &intern_count_, sizeof intern_count_);
+        char *key = p + sizeof(std::uint32_t);
+        std::memcpy(key, text, len);
+        key[len]      = '\0';
+        interns_[pos] = intern_slot{h, len, key};
+        ++intern_count_;
+        key_interned_ = true;
+        return key;
+    }
+
+    // Duplicate keys of a struct whose keys are all interned (or empty): each key's number
+    // is stamped with this check's serial, and a stamp already there is a repeat.
+    wxl_status interned_duplicates(const wxl_dom_entry *entries, std::uint32_t count) noexcept {
+        if (++serial_ == 0) { // wrapped: old stamps could match again
+            std::memset(stamps_, 0, intern_max * sizeof(std::uint32_t));
+            serial_ = 1;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const char *key = entries[i].key;
+            if (key[0] == '\0') continue; // empty keys never clash
+            const std::uint32_t id = load32(key - sizeof(std::uint32_t));
+            if (stamps_[id] == serial_) return WXL_STATUS_DUPLICATE_STRUCT_KEY;
+            stamps_[id] = serial_;
+        }
+        return WXL_STATUS_NONE;
     }
 
     bool scratch_reserve() noexcept {
@@ -438,9 +565,14 @@ class builder {
         } else if (type == WXL_TYPE_SINT || type == WXL_TYPE_UINT) {
             is_float = false;
         } else {
-            is_float = std::memchr(ev.text, '.', ev.text_length) ||
-                       std::memchr(ev.text, 'e', ev.text_length) ||
-                       std::memchr(ev.text, 'E', ev.text_length);
+            is_float = false;
+            for (std::uint32_t i = 0; i < ev.text_length; ++i) {
+                const char c = ev.text[i];
+                if (c == '.' || c == 'e' || c == 'E') {
+                    is_float = true;
+                    break;
+                }
+            }
         }
         const made m = is_float ? float_node(ev) : integer_node(ev);
         if (m == made::out_of_range) return fail_range();
@@ -590,8 +722,14 @@ class builder {
     std::uint32_t scratch_count_ = 0;
     std::uint32_t scratch_cap_   = 0;
     char *key_                   = nullptr; // current key, in the arena
-    bool closed_                 = false;   // "]" seen, the array still on the stack
-    bool row_pending_            = false;   // "/" seen, the next "[" continues the array
+    bool key_interned_           = false;   // key_ is an interned key
+    intern_slot *interns_        = nullptr; // with the stamps after it
+    std::uint32_t *stamps_       = nullptr; // per interned key: serial of its last check
+    std::uint32_t intern_count_  = 0;
+    std::uint32_t serial_        = 0;
+    bool intern_off_             = false; // no memory for the table: keys stored plainly
+    bool closed_                 = false; // "]" seen, the array still on the stack
+    bool row_pending_            = false; // "/" seen, the next "[" continues the array
     bool collecting_             = false;
     std::uint8_t *octets_        = nullptr;
     std::uint32_t octets_len_    = 0;

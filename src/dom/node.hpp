@@ -215,8 +215,10 @@ namespace wxl::dom {
 wxl_dom_doc *parse(const void *data, std::uint32_t len) noexcept;
 wxl_dom_doc *parse_fd(int fd, std::uint64_t limit) noexcept;
 // The duplicate keys and array shapes of a container that has just closed, its members
-// and elements checked before it (their statuses are kept in their spare byte).
-wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth) noexcept;
+// and elements checked before it (their statuses are kept in their spare byte). keys, when
+// given, is the struct's duplicate-key status, already known to the caller.
+wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth,
+                            const wxl_status *keys) noexcept;
 // The first failure of a parsed tree, or "none": duplicate top-level names, then each
 // top-level node's status.
 wxl_status validate(const wxl_dom_doc &doc) noexcept;

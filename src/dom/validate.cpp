@@ -202,13 +202,14 @@ wxl_status find_duplicates(const wxl_dom_entry *entries, std::uint32_t count) no
 // each followed by its comparison with the first non-null element. Members and elements
 // closed before the container, so their own statuses are known; the container is checked
 // while its children are still in the cache.
-wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth) noexcept {
+wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth,
+                            const wxl_status *keys) noexcept {
     if (depth > max_depth)
         return n->kind == WXL_DOM_STRUCT ? WXL_STATUS_STRUCT_NESTING_TOO_HIGH
                                          : WXL_STATUS_ARRAY_NESTING_TOO_HIGH;
     const container *c = as_container(n);
     if (n->kind == WXL_DOM_STRUCT) {
-        wxl_status s = find_duplicates(c->v.entries, c->count);
+        wxl_status s = keys ? *keys : find_duplicates(c->v.entries, c->count);
         for (std::uint32_t i = 0; s == WXL_STATUS_NONE && i < c->count; ++i)
             s = node_status(c->v.entries[i].node, depth + 1);
         return s;

@@ -404,6 +404,28 @@ TEST(parse, duplicate_names_among_many_top_level_entries) {
               "duplicate_struct_key");
 }
 
+TEST(parse, duplicate_member_keys_among_thousands_of_distinct_keys) {
+    // Many distinct member keys in one struct, then structs reusing early and late ones.
+    std::string wide = ".w = {";
+    for (int i = 0; i < 1500; ++i) wide += ".m" + std::to_string(i) + " = 1;";
+    const struct {
+        std::string tail;
+        const char *status;
+    } cases[] = {
+        {"};",                                                       "none"                },
+        {".m3 = 2; };",                                              "duplicate_struct_key"},
+        {".m1400 = 2; };",                                           "duplicate_struct_key"},
+        {"}; .s = { .m2 = 1; .m1499 = 1; .m2 = 3; };",               "duplicate_struct_key"},
+        {"}; .s = { .m1499 = 1; .m2 = 1; .m1499 = 3; };",            "duplicate_struct_key"},
+        {"}; .s = { .m1 = { .m1 = 1; }; .n = [{ .m1 = 2; }]; };",    "none"                },
+        {"}; .s = [{ .m9 = 1; .m10 = 2; }, { .m9 = 1; .m9 = 2; }];", "duplicate_struct_key"},
+    };
+    for (const auto &c : cases) {
+        const doc_ptr doc = parse_text(wide + c.tail);
+        EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(doc.get())), c.status) << c.tail;
+    }
+}
+
 TEST(parse, allocation_failures_in_validation_change_nothing) {
     // The tables for duplicate detection may be refused; the answer must stay the same.
     std::string in_struct = ".s = {", top;
