@@ -50,8 +50,8 @@ struct escape_table {
     }
 };
 inline constexpr escape_table escapes{};
-static_assert(escapes.letter['"'] == '"' && escapes.letter['\n'] == 'n' &&
-              escapes.letter['a'] == 0);
+static_assert(escapes.letter[std::uint8_t{'"'}] == '"' &&
+              escapes.letter[std::uint8_t{'\n'}] == 'n' && escapes.letter[std::uint8_t{'a'}] == 0);
 
 inline constexpr const char *type_keywords[] = {
     "plain", "utf8", "sint", "uint", "float", "float_fix", "float_dec", "bool", "datetime"};

@@ -17,7 +17,6 @@ namespace wxl::writer {
 namespace {
 
 constexpr std::uint32_t max_annotation_text = 255; // the reader's limit, keyword included
-constexpr wxl_status ok_status              = WXL_STATUS_NONE;
 
 // A NUL-terminated copy of an event text for the validators: on the stack below 256
 // bytes, on the heap from there on.
@@ -345,7 +344,7 @@ bool is_no_unit(const char *text, std::uint32_t n) noexcept {
     std::memcpy(&head, text, 4);
     std::memcpy(&tail, text + 3, 4);
     std::memcpy(&want_head, "no_unit", 4);
-    std::memcpy(&want_tail, "no_unit" + 3, 4);
+    std::memcpy(&want_tail, &"no_unit"[3], 4);
     return head == want_head && tail == want_tail;
 }
 
