@@ -984,6 +984,11 @@ after: // after a value: blanks (where the state allows them), then ";", "," or 
     if (p == stop) goto out;
     b   = *p;
     act = dt.trans[st][b];
+    if (act == a_semicolon || act == a_comma || act == a_array_close) {
+        // No blank: the common case.
+        if (!call(act)) goto fail;
+        goto lanes;
+    }
     if (dt.info[act].cls == ac_goto && dt.kind[dt.info[act].target] == run_blank) {
         st = dt.info[act].target; // a blank after the value: A21, A58, A65, A92
         if (is_line_end(b)) new_line(p, b);
