@@ -98,6 +98,7 @@ class builder {
         core::mem_free(text_);
         core::mem_free(octets_);
         core::mem_free(interns_);
+        core::mem_free(name_hashes_);
     }
 
     bool init() noexcept {
@@ -126,6 +127,10 @@ class builder {
     }
 
     wxl_status status() const noexcept { return status_; }
+    // A hash of each top-level name (0 for an empty one), or NULL without memory for them.
+    const std::uint32_t *name_hashes() const noexcept {
+        return name_hashes_off_ ? nullptr : name_hashes_;
+    }
 
   private:
     __attribute__((noinline)) bool handle(wxlr_event_kind kind, const wxlr_event &ev) noexcept {
@@ -324,7 +329,27 @@ class builder {
     }
 
     bool add_top(char *key, wxl_dom_node *n) noexcept {
-        return entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n);
+        if (!entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n)) return false;
+        // The name's hash, while the name is still in the cache.
+        if (name_hashes_off_) return true;
+        if (doc_.count > name_hash_cap_) {
+            const std::uint64_t want = name_hash_cap_ ? std::uint64_t{name_hash_cap_} * 2 : 64;
+            auto *grown              = want > max_entries ? nullptr
+                                                          : static_cast<std::uint32_t *>(core::mem_realloc(
+                                                                name_hashes_, want * sizeof(std::uint32_t)));
+            if (!grown) { // the names are then read again at the end
+                core::mem_free(name_hashes_);
+                name_hashes_     = nullptr;
+                name_hashes_off_ = true;
+                return true;
+            }
+            name_hashes_   = grown;
+            name_hash_cap_ = static_cast<std::uint32_t>(want);
+        }
+        const std::size_t len = std::strlen(key);
+        name_hashes_[doc_.count - 1] =
+            len ? text_hash(key, static_cast<std::uint32_t>(len)) | 1 : 0;
+        return true;
     }
 
     // The name of the next top-level entry; it stays current.
@@ -727,7 +752,10 @@ class builder {
     std::uint32_t *stamps_       = nullptr; // per interned key: serial of its last check
     std::uint32_t intern_count_  = 0;
     std::uint32_t serial_        = 0;
-    bool intern_off_             = false; // no memory for the table: keys stored plainly
+    bool intern_off_             = false;   // no memory for the table: keys stored plainly
+    std::uint32_t *name_hashes_  = nullptr; // per top-level entry
+    std::uint32_t name_hash_cap_ = 0;
+    bool name_hashes_off_        = false;
     bool closed_                 = false; // "]" seen, the array still on the stack
     bool row_pending_            = false; // "/" seen, the next "[" continues the array
     bool collecting_             = false;
@@ -769,7 +797,7 @@ wxl_dom_doc *parse(const void *data, std::uint32_t len) noexcept {
         } else if (!closed_ok) {
             error = WXL_STATUS_SCANNER_CALLBACK_FAILED;
         } else {
-            error = validate(*doc);
+            error = validate(*doc, b.name_hashes());
         }
         wxlr_reader_destroy(reader);
     }

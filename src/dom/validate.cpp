@@ -160,13 +160,9 @@ void sort_by_tag(std::uint64_t *recs, std::uint64_t *tmp, std::uint32_t n) noexc
 
 // Large lists: each name's hash and index in a record, the records sorted by hash, equal
 // hashes compared by name. Sequential passes, where a hash table would miss the cache at
-// every name of a large document.
-wxl_status sorted_hashes(const wxl_dom_entry *entries, std::uint32_t count,
-                         std::uint64_t *recs) noexcept {
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (clash_candidate(entries[i].key))
-            recs[n++] = (key_hash(entries[i].key) & 0xFFFFFFFF00000000u) | i;
+// every name of a large document. recs has room for 2 x count records.
+wxl_status sorted_records(const wxl_dom_entry *entries, std::uint32_t count, std::uint64_t *recs,
+                          std::uint32_t n) noexcept {
     sort_by_tag(recs, recs + count, n); // an even number of passes: sorted back in recs
     for (std::uint32_t i = 0; i < n;) {
         std::uint32_t end = i + 1;
@@ -179,6 +175,27 @@ wxl_status sorted_hashes(const wxl_dom_entry *entries, std::uint32_t count,
         i = end;
     }
     return WXL_STATUS_NONE;
+}
+
+wxl_status sorted_hashes(const wxl_dom_entry *entries, std::uint32_t count,
+                         std::uint64_t *recs) noexcept {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (clash_candidate(entries[i].key))
+            recs[n++] = (key_hash(entries[i].key) & 0xFFFFFFFF00000000u) | i;
+    return sorted_records(entries, count, recs, n);
+}
+
+// The same check with the names' hashes known (0 for an empty name), which spares reading
+// every name: only names whose hashes meet are compared.
+wxl_status known_hashes(const wxl_dom_entry *entries, std::uint32_t count,
+                        const std::uint32_t *hashes) noexcept {
+    core::owned<std::uint64_t> recs(core::mem_alloc_array<std::uint64_t>(std::size_t{count} * 2));
+    if (!recs) return find_duplicates(entries, count); // the same answer, without the hashes
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (hashes[i] != 0) recs.get()[n++] = (std::uint64_t{hashes[i]} << 32) | i;
+    return sorted_records(entries, count, recs.get(), n);
 }
 
 // The status of a node at a depth: a container's own, computed when it closed; nothing for
@@ -230,8 +247,10 @@ wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth,
     return WXL_STATUS_NONE;
 }
 
-wxl_status validate(const wxl_dom_doc &doc) noexcept {
-    wxl_status s = find_duplicates(doc.entries, doc.count);
+wxl_status validate(const wxl_dom_doc &doc, const std::uint32_t *name_hashes) noexcept {
+    wxl_status s = name_hashes && doc.count > small_entries
+                       ? known_hashes(doc.entries, doc.count, name_hashes)
+                       : find_duplicates(doc.entries, doc.count);
     for (std::uint32_t i = 0; s == WXL_STATUS_NONE && i < doc.count; ++i)
         s = node_status(doc.entries[i].node, 0);
     return s;
