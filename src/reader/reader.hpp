@@ -37,11 +37,13 @@ struct type_info {
 
 // Units keep the factors beyond count zero, so a whole record can be handed out.
 inline void clear_unit(wxl_unit &u) noexcept {
+    if (u.count == 0) return; // the common case: nothing to clear
     const std::uint32_t n = u.count < WXL_UNIT_MAX_FACTORS ? u.count : WXL_UNIT_MAX_FACTORS;
     std::memset(u.factors, 0, n * sizeof(wxl_unit_factor));
     u.count = 0;
 }
 inline void assign_unit(wxl_unit &dst, const wxl_unit &src) noexcept {
+    if ((src.count | dst.count) == 0) return; // the common case: no unit on either side
     const std::uint32_t n   = src.count < WXL_UNIT_MAX_FACTORS ? src.count : WXL_UNIT_MAX_FACTORS;
     const std::uint32_t old = dst.count < WXL_UNIT_MAX_FACTORS ? dst.count : WXL_UNIT_MAX_FACTORS;
     std::memcpy(dst.factors, src.factors, n * sizeof(wxl_unit_factor));

@@ -921,14 +921,28 @@ value: // states where a value starts: blanks, then a string, a number or a bare
     if (b == '<' && dt.trans[st][std::uint8_t{'<'}] == a_annot_open) {
         // A11, the keyword's letters (A22 to A35), annotation bytes (A13) and ">": only
         // when all of it is here without blanks; the machine takes anything else.
-        static constexpr const char *keywords[] = {"uint",  "utf8", "sint",
-                                                   "float", "bool", "datetime"};
-        const std::uint8_t *q                   = p + 1;
-        std::size_t kw                          = 0;
-        for (const char *k : keywords) {
-            const std::size_t n = std::strlen(k);
-            if (static_cast<std::size_t>(stop - q) > n && std::memcmp(q, k, n) == 0) {
-                kw = n;
+        const std::uint8_t *q  = p + 1;
+        const std::size_t have = static_cast<std::size_t>(stop - q);
+        auto is        = [&](const char(&k)[5]) { return have > 4 && std::memcmp(q, k, 4) == 0; };
+        std::size_t kw = 0;
+        if (have > 4) {
+            switch (*q) {
+            case 'u':
+                kw = is("uint") || is("utf8") ? 4 : 0;
+                break;
+            case 's':
+                kw = is("sint") ? 4 : 0;
+                break;
+            case 'b':
+                kw = is("bool") ? 4 : 0;
+                break;
+            case 'f':
+                kw = have > 5 && std::memcmp(q, "float", 5) == 0 ? 5 : 0;
+                break;
+            case 'd':
+                kw = have > 8 && std::memcmp(q, "datetime", 8) == 0 ? 8 : 0;
+                break;
+            default:
                 break;
             }
         }
