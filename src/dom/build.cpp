@@ -32,6 +32,14 @@ struct intern_slot {
     char *key; // NULL: free
 };
 
+// An interned key by its number, and the number plus one of the key that came after it
+// last time (0: none yet). Records repeat their keys in order, so that guess is mostly
+// right and spares the hash.
+struct interned {
+    char *key;
+    std::uint32_t len, next;
+};
+
 inline std::uint64_t load64(const char *p) noexcept {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -41,6 +49,17 @@ inline std::uint32_t load32(const char *p) noexcept {
     std::uint32_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
+}
+
+// Equal runs of len bytes (len > 0), read a word at a time and only inside them.
+inline bool same_text(const char *a, const char *b, std::uint32_t len) noexcept {
+    if (len >= 8) {
+        for (std::uint32_t i = 0; i + 8 < len; i += 8)
+            if (load64(a + i) != load64(b + i)) return false;
+        return load64(a + len - 8) == load64(b + len - 8);
+    }
+    if (len >= 4) return load32(a) == load32(b) && load32(a + len - 4) == load32(b + len - 4);
+    return a[0] == b[0] && a[len / 2] == b[len / 2] && a[len - 1] == b[len - 1];
 }
 
 // A hash of 1 or more bytes that reads only inside them, a word at a time.
@@ -374,10 +393,13 @@ class builder {
     // memory for it keys are simply stored the plain way.
     bool intern_table() noexcept {
         if (!interns_ && !intern_off_) {
-            interns_ = static_cast<intern_slot *>(core::mem_calloc(
-                1, intern_slots * sizeof(intern_slot) + intern_max * sizeof(std::uint32_t)));
-            stamps_ =
-                interns_ ? reinterpret_cast<std::uint32_t *>(interns_ + intern_slots) : nullptr;
+            interns_ = static_cast<intern_slot *>(
+                core::mem_calloc(1, intern_slots * sizeof(intern_slot) +
+                                        intern_max * (sizeof(interned) + sizeof(std::uint32_t))));
+            if (interns_) {
+                by_number_ = reinterpret_cast<interned *>(interns_ + intern_slots);
+                stamps_    = reinterpret_cast<std::uint32_t *>(by_number_ + intern_max);
+            }
             intern_off_ = !interns_;
         }
         return interns_ != nullptr;
@@ -386,25 +408,41 @@ class builder {
     // The one stored copy of a key (len > 0): a u32 number, the bytes and a NUL. A new key
     // when the table has no more room is stored the plain way (key_interned_ stays false).
     char *intern(const char *text, std::uint32_t len) noexcept {
+        interned *last = last_key_ ? &by_number_[last_key_ - 1] : nullptr;
+        if (last && last->next) {
+            const interned &guess = by_number_[last->next - 1];
+            if (guess.len == len && same_text(guess.key, text, len)) {
+                key_interned_ = true;
+                last_key_     = last->next;
+                return guess.key;
+            }
+        }
         const std::uint32_t h = text_hash(text, len);
         std::uint32_t pos     = h & (intern_slots - 1);
         for (;; pos = (pos + 1) & (intern_slots - 1)) {
             const intern_slot &s = interns_[pos];
             if (!s.key) break;
-            if (s.hash == h && s.len == len && std::memcmp(s.key, text, len) == 0) {
+            if (s.hash == h && s.len == len && same_text(s.key, text, len)) {
                 key_interned_ = true;
+                last_key_     = load32(s.key - sizeof(std::uint32_t)) + 1;
+                if (last) last->next = last_key_;
                 return s.key;
             }
         }
-        if (intern_count_ == intern_max) return arena_text(text, len);
+        if (intern_count_ == intern_max) {
+            last_key_ = 0;
+            return arena_text(text, len);
+        }
         auto *p = static_cast<char *>(doc_.mem.alloc(sizeof(std::uint32_t) + std::size_t{len} + 1));
         if (!p) return nullptr;
         std::memcpy(p, &intern_count_, sizeof intern_count_);
         char *key = p + sizeof(std::uint32_t);
         std::memcpy(key, text, len);
-        key[len]      = '\0';
-        interns_[pos] = intern_slot{h, len, key};
-        ++intern_count_;
+        key[len]                  = '\0';
+        interns_[pos]             = intern_slot{h, len, key};
+        by_number_[intern_count_] = interned{key, len, 0};
+        last_key_                 = ++intern_count_;
+        if (last) last->next = last_key_;
         key_interned_ = true;
         return key;
     }
@@ -590,6 +628,17 @@ class builder {
         } else if (type == WXL_TYPE_SINT || type == WXL_TYPE_UINT) {
             is_float = false;
         } else {
+            // Most unannotated numbers are plain decimal integers: read them at once.
+            std::uint64_t mag, value;
+            bool negative;
+            const bool is_signed = ev.text_length > 0 && ev.text[0] == '-';
+            if (type == WXL_TYPE_NONE && ev.bits <= 64 && text_base(type, ev.param) == 10 &&
+                decimal(ev.text, ev.text_length, is_signed, mag, negative) &&
+                fits(is_signed, mag, negative, value)) {
+                const made m = integer_value(ev, value, is_signed);
+                if (m == made::out_of_range) return fail_range();
+                return m == made::ok;
+            }
             is_float = false;
             for (std::uint32_t i = 0; i < ev.text_length; ++i) {
                 const char c = ev.text[i];
@@ -639,6 +688,15 @@ class builder {
         }
         if (i == len) return false;
         std::uint64_t v = 0;
+        if (len - i <= 19) { // below 10^19: no overflow
+            for (; i < len; ++i) {
+                const auto d = static_cast<unsigned>(static_cast<unsigned char>(t[i]) - '0');
+                if (d > 9) return false;
+                v = v * 10 + d;
+            }
+            mag = v;
+            return true;
+        }
         for (; i < len; ++i) {
             if (!is_digit(t[i])) return false;
             const std::uint64_t d = static_cast<std::uint64_t>(t[i] - '0');
@@ -649,12 +707,19 @@ class builder {
         return true;
     }
 
+    // The value of a decimal reading when it fits a signed or unsigned 64-bit integer.
+    static bool fits(bool is_signed, std::uint64_t mag, bool negative,
+                     std::uint64_t &value) noexcept {
+        value = negative ? 0 - mag : mag;
+        if (negative) return mag <= std::uint64_t{INT64_MAX} + 1;
+        return !is_signed || mag <= std::uint64_t{INT64_MAX};
+    }
+
     made integer_node(const wxlr_event &ev) noexcept {
         if (ev.bits > 64) return big_node(ev);
         const std::uint32_t type = ev.type;
         const bool is_signed     = type == WXL_TYPE_SINT || type == WXL_TYPE_DATETIME ||
                                (type == WXL_TYPE_NONE && ev.text_length > 0 && ev.text[0] == '-');
-        const std::uint32_t width = ev.bits;
         const wxl_type_annotation a{ev.type, ev.bits, ev.param};
         std::uint64_t value;
         bool parsed             = false;
@@ -662,15 +727,8 @@ class builder {
         std::uint64_t mag;
         bool negative;
         // Fast path: decimal digits read exactly as the scalar parsers would read them.
-        if (decimal_base && decimal(ev.text, ev.text_length, is_signed, mag, negative)) {
-            if (!negative) {
-                parsed = !is_signed || mag <= std::uint64_t{INT64_MAX};
-                value  = mag;
-            } else {
-                parsed = mag <= std::uint64_t{INT64_MAX} + 1;
-                value  = 0 - mag;
-            }
-        }
+        if (decimal_base && decimal(ev.text, ev.text_length, is_signed, mag, negative))
+            parsed = fits(is_signed, mag, negative, value);
         if (!parsed) {
             const char *text = terminated(ev);
             if (!text) return made::no_memory;
@@ -681,17 +739,17 @@ class builder {
             } else {
                 parsed = wxl_parse_uint64(text, a, &value);
             }
-            if (!parsed && decimal(ev.text, ev.text_length, is_signed, mag, negative)) {
-                if (!negative) {
-                    parsed = !is_signed || mag <= std::uint64_t{INT64_MAX};
-                    value  = mag;
-                } else {
-                    parsed = mag <= std::uint64_t{INT64_MAX} + 1;
-                    value  = 0 - mag;
-                }
-            }
+            if (!parsed && decimal(ev.text, ev.text_length, is_signed, mag, negative))
+                parsed = fits(is_signed, mag, negative, value);
             if (!parsed) return made::out_of_range;
         }
+        return integer_value(ev, value, is_signed);
+    }
+
+    // An integer node of a value read from the event's text.
+    made integer_value(const wxlr_event &ev, std::uint64_t value, bool is_signed) noexcept {
+        const std::uint32_t type  = ev.type;
+        const std::uint32_t width = ev.bits;
         // The value must fit the declared width.
         if (width != 0 && width < 64) {
             if (is_signed) {
@@ -750,6 +808,8 @@ class builder {
     bool key_interned_           = false;   // key_ is an interned key
     intern_slot *interns_        = nullptr; // with the stamps after it
     std::uint32_t *stamps_       = nullptr; // per interned key: serial of its last check
+    interned *by_number_         = nullptr; // per interned key
+    std::uint32_t last_key_      = 0;       // number plus one of the last interned key, or 0
     std::uint32_t intern_count_  = 0;
     std::uint32_t serial_        = 0;
     bool intern_off_             = false;   // no memory for the table: keys stored plainly

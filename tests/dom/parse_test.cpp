@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "dom/dom_support.hpp"
@@ -423,6 +425,59 @@ TEST(parse, duplicate_member_keys_among_thousands_of_distinct_keys) {
     for (const auto &c : cases) {
         const doc_ptr doc = parse_text(wide + c.tail);
         EXPECT_EQ(status_name(wxl_dom_doc_get_parse_error(doc.get())), c.status) << c.tail;
+    }
+}
+
+TEST(parse, unannotated_numbers_read_as_the_scalar_parsers_read_them) {
+    // Integers of 1 to 20 digits and decimal fractions with and without exponents, in one
+    // array, each compared with the scalar parsers' reading of its text.
+    std::mt19937_64 rng(20261212);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6000; ++i) {
+        const uint64_t r = rng() >> (rng() % 64);
+        switch (i % 4) {
+        case 0:
+            texts.push_back(std::to_string(r));
+            break;
+        case 1:
+            texts.push_back(std::to_string(-static_cast<int64_t>(r >> 1) - int64_t(r & 1)));
+            break;
+        case 2:
+            texts.push_back((r & 1 ? "-" : "") + std::to_string(r % 100000000) + "." +
+                            std::to_string(rng() % 1000000000000ull));
+            break;
+        default:
+            texts.push_back(std::to_string(r % 10) + "." + std::to_string(rng() % 10000000) + "e" +
+                            std::to_string(static_cast<int>(rng() % 700) - 350));
+            break;
+        }
+    }
+    std::string doc = ".a = [";
+    for (const std::string &t : texts) doc += t + ", ";
+    doc += "0];";
+    const doc_ptr parsed = parse_text(doc);
+    ASSERT_EQ(status_name(wxl_dom_doc_get_parse_error(parsed.get())), "none");
+    const wxl_dom_node *a = wxl_dom_lookup(parsed.get(), "a");
+    ASSERT_EQ(wxl_dom_array_count(a), texts.size() + 1);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const wxl_dom_node *n = wxl_dom_array_at(a, uint32_t(i));
+        const char *t         = texts[i].c_str();
+        if (std::strpbrk(t, ".e")) {
+            double want = 0, got = 1;
+            ASSERT_TRUE(wxl_parse_double_in_base(t, 10, &want));
+            ASSERT_TRUE(wxl_dom_get_float(n, &got)) << i << " " << t;
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof got), 0) << i << " " << t;
+        } else if (t[0] == '-') {
+            int64_t want = 0, got = 1;
+            ASSERT_TRUE(wxl_parse_int64(t, wxl_type_annotation{}, &want));
+            ASSERT_TRUE(wxl_dom_get_i64(n, &got)) << i << " " << t;
+            EXPECT_EQ(got, want) << i << " " << t;
+        } else {
+            uint64_t want = 0, got = 1;
+            ASSERT_TRUE(wxl_parse_uint64(t, wxl_type_annotation{}, &want));
+            ASSERT_TRUE(wxl_dom_get_u64(n, &got)) << i << " " << t;
+            EXPECT_EQ(got, want) << i << " " << t;
+        }
     }
 }
 
