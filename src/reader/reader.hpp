@@ -174,6 +174,7 @@ class reader {
     bool complete_value() noexcept;
     bool complete_annotation() noexcept;
     bool complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept;
+    [[gnu::noinline]] bool complete_typed(std::uint8_t cls, std::uint32_t code) noexcept;
     const annotation_entry &lookup_annotation() noexcept;
     const unit_entry &lookup_unit() noexcept;
     bool emit_inferred(wxl_type_annotation ann, const wxl_unit &unit) noexcept;

@@ -817,12 +817,11 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
     auto skip_blanks = [&]() {
         while (p < stop) {
             const std::uint8_t c = *p;
-            if (c == ' ') {
-                ++p;
-                continue;
+            if (c > ' ') break; // no blank lies above the space
+            if (c != ' ') {
+                if (!dt.blank[c]) break;
+                if (is_line_end(c)) new_line(p, c);
             }
-            if (!dt.blank[c]) break;
-            if (is_line_end(c)) new_line(p, c);
             ++p;
         }
     };
@@ -894,8 +893,29 @@ between: // states before a statement: blanks, then "." and a name, blanks, "="
         if (p == stop) goto out;
     }
     if (*p != '=') goto machine;
-    b = '=';
-    if (!call(a_key_equals)) goto fail;
+    // A9 as key_equals takes it, for the key just read here: its event, then the value.
+    b            = '=';
+    failed_state = st;
+    state_       = st;
+    {
+        const std::uint32_t len = tok_len_;
+        tok_[len]               = 0;
+        ann_[ann_len_]          = 0;
+        unit_[unit_len_]        = 0;
+        set_event(WXL_VALUE_NONE, wxl_type_annotation{}, empty_unit,
+                  reinterpret_cast<const char *>(tok_), len);
+    }
+    if (!emit(WXL_EVENT_KEY, ev_)) {
+        failure = pending_status_;
+        goto fail;
+    }
+    tok_len_ = ann_len_ = unit_len_ = 0;
+    reset_type();
+    items_since_key_ = 0;
+    kind_            = k_pending;
+    in_array_        = false;
+    st               = s_value;
+    ++p;
     goto value;
 
 value: // states where a value starts: blanks, then a string, a number or a bare word

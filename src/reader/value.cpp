@@ -351,14 +351,13 @@ bool reader::complete_annotation() noexcept {
     return emit(WXL_EVENT_ANNOTATION_END, ev_);
 }
 
+// The common case first: no type in force, no unit, a string, a boolean or a plain decimal
+// number. complete_typed gives the same for it; this is the short way through its steps.
 bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
     const std::uint8_t *text = tok_;
-    std::uint32_t len        = tok_len_;
+    const std::uint32_t len  = tok_len_;
     const bool special =
         cls == cls_number && len != 0 && !is_digit(text[0]) && text[0] != '-' && text[0] != '.';
-
-    // The common case first: no type in force, no unit, a string, a boolean or a plain decimal
-    // number. The steps below give the same for it; this is the short way through them.
     if (type_.ann.type == WXL_TYPE_NONE && unit_len_ == 0 && !special) {
         wxl_type_annotation inferred{};
         bool fits = true;
@@ -430,6 +429,14 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
             return emit(WXL_EVENT_VALUE, ev_);
         }
     }
+    return complete_typed(cls, code);
+}
+
+bool reader::complete_typed(std::uint8_t cls, std::uint32_t code) noexcept {
+    const std::uint8_t *text = tok_;
+    std::uint32_t len        = tok_len_;
+    const bool special =
+        cls == cls_number && len != 0 && !is_digit(text[0]) && text[0] != '-' && text[0] != '.';
 
     // 1. The unit after the value.
     const bool has_unit  = unit_len_ != 0;
