@@ -1,6 +1,9 @@
 // Nodes and documents: creation, adding, and release of whole subtrees.
 #include "dom/node.hpp"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 
 #include "core/alloc.hpp"
@@ -131,14 +134,36 @@ const std::uint32_t *row_lengths(const wxl_dom_node *n) noexcept {
 
 // ---- arena
 
+namespace {
+
+constexpr std::size_t max_block  = std::size_t{8} << 20;
+constexpr std::size_t huge_page  = std::size_t{2} << 20;
+constexpr std::size_t huge_block = std::size_t{4} << 20;
+
+// Offers the whole 2 MiB spans of a large block to the kernel for huge pages, so that a
+// large tree takes one page fault per span instead of one per small page. Only a hint:
+// where it is not supported nothing changes.
+void prefer_huge_pages(void *p, std::size_t size) noexcept {
+#ifdef MADV_HUGEPAGE
+    const auto start        = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t lo = (start + huge_page - 1) & ~std::uintptr_t{huge_page - 1};
+    const std::uintptr_t hi = (start + size) & ~std::uintptr_t{huge_page - 1};
+    if (hi > lo) (void)madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+} // namespace
+
 void arena::plan(std::size_t expected) noexcept {
-    constexpr std::size_t lo = 256, hi = std::size_t{1} << 20;
+    constexpr std::size_t lo = 256, hi = max_block;
     next_ = expected < lo ? lo : expected > hi ? hi : expected;
 }
 
 void *arena::alloc_slow(std::size_t size) noexcept {
-    constexpr std::size_t max_block = std::size_t{1} << 20;
-    const std::size_t header        = align_up(sizeof(block), 16);
+    const std::size_t header = align_up(sizeof(block), 16);
     // A request larger than a quarter block gets a block of its own behind the current one,
     // so the current block keeps filling.
     if (size > max_block / 4 && head_) {
@@ -154,6 +179,7 @@ void *arena::alloc_slow(std::size_t size) noexcept {
     while (want < size) want *= 2;
     auto *b = static_cast<block *>(core::mem_malloc(header + want));
     if (!b) return nullptr;
+    if (want >= huge_block) prefer_huge_pages(b, header + want);
     b->size = header + want;
     b->next = head_;
     head_   = b;
