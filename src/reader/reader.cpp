@@ -16,13 +16,6 @@ template <class T> T or_default(T value, T fallback) noexcept {
     return value != 0 ? value : fallback;
 }
 
-// The event of the kinds that carry no value.
-const wxlr_event empty_event = [] {
-    wxlr_event ev{};
-    ev.text = "";
-    return ev;
-}();
-
 // Builds the derived tables from the transition table.
 derived_tables derive_tables() noexcept {
     derived_tables t{};
@@ -172,16 +165,6 @@ bool reader::declared_version(std::uint16_t *major, std::uint16_t *minor) const 
     if (!has_version_) return false;
     if (major) *major = version_major_;
     if (minor) *minor = version_minor_;
-    return true;
-}
-
-// ---- events --------------------------------------------------------------------------------
-
-bool reader::emit_plain(wxlr_event_kind kind) noexcept {
-    if (opt_.on_event && !opt_.on_event(opt_.user_data, kind, &empty_event))
-        return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
-    if (opt_.observer && !opt_.observer(opt_.user_data, kind, &empty_event))
-        return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
     return true;
 }
 

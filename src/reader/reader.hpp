@@ -58,6 +58,9 @@ inline void assign_type(type_info &dst, const type_info &src) noexcept {
 
 inline constexpr wxl_unit empty_unit{};
 
+// The event of the kinds that carry no value.
+inline constexpr wxlr_event plain_event{0, 0, 0, 0, {}, "", 0, nullptr, 0};
+
 // One open array. Slot L belongs to the array opened at depth L.
 struct array_frame {
     std::int64_t outer_items;    // item count of the enclosing array
@@ -147,7 +150,7 @@ class reader {
             return fail_value(WXL_STATUS_SCANNER_CALLBACK_FAILED);
         return true;
     }
-    bool emit_plain(wxlr_event_kind kind) noexcept;
+    bool emit_plain(wxlr_event_kind kind) noexcept { return emit(kind, plain_event); }
 
     // ---- scanner (scanner.cpp)
     const std::uint8_t *scan(const std::uint8_t *p, const std::uint8_t *end) noexcept;

@@ -415,7 +415,18 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
             if (!fits) return fail_value(WXL_STATUS_VALUE_OUT_OF_RANGE);
             const bool announce = !(has_announced_ && compatible(announced_, inferred));
             if (announce) {
-                if (!emit_inferred(inferred, empty_unit)) return false;
+                // emit_inferred without a unit, for the types this path infers
+                const inferred_set &set = inferred_sets[inferred.type];
+                const bool numeric =
+                    inferred.type != WXL_TYPE_UTF8 && inferred.type != WXL_TYPE_BOOL;
+                if (!emit_plain(WXL_EVENT_ANNOTATION_BEGIN) ||
+                    !emit(WXL_EVENT_ANNOTATION_TYPE, set.type))
+                    return false;
+                if (numeric && (!emit(WXL_EVENT_ANNOTATION_PARAM, set.bits) ||
+                                !emit(WXL_EVENT_ANNOTATION_PARAM, set.base) ||
+                                !emit(WXL_EVENT_ANNOTATION_PARAM, set.unit)))
+                    return false;
+                if (!emit(WXL_EVENT_ANNOTATION_END, set.end)) return false;
                 // Field by field: the record was built in pieces in registers.
                 announced_.type  = inferred.type;
                 announced_.bits  = inferred.bits;
