@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "bigfloat/bigfloat.hpp"
 #include "core/alloc.hpp"
 #include "dom/node.hpp"
 #include "wexlan_reader.h"
@@ -653,6 +654,19 @@ class builder {
         return m == made::ok;
     }
 
+    // The common short decimal texts straight through the big-float parser's binary64 fast
+    // path, which the full parse would take first anyway; false leaves them to it.
+    static bool short_decimal_double(const wxlr_event &ev, double &d) noexcept {
+        char t[40];
+        if (ev.text_length >= sizeof t || text_base(ev.type, ev.param) != 10) return false;
+        std::memcpy(t, ev.text, ev.text_length);
+        t[ev.text_length] = '\0';
+        std::uint64_t bits;
+        if (!bigfloat::binary64_from_chars_fast(t, bits)) return false;
+        std::memcpy(&d, &bits, sizeof d);
+        return true;
+    }
+
     made float_node(const wxlr_event &ev) noexcept {
         double d;
         const std::string_view t(ev.text, ev.text_length);
@@ -663,7 +677,7 @@ class builder {
             d = std::numeric_limits<double>::infinity();
         } else if (t == "ninf") {
             d = -std::numeric_limits<double>::infinity();
-        } else {
+        } else if (!short_decimal_double(ev, d)) {
             const char *text = terminated(ev);
             if (!text) return made::no_memory;
             const std::uint32_t base = text_base(ev.type, ev.param);
