@@ -97,10 +97,22 @@ struct number_shape {
 inline const std::uint8_t *number_run(const std::uint8_t *p, const std::uint8_t *stop,
                                       std::uint8_t *tok, std::uint32_t &len, std::uint32_t limit,
                                       std::uint8_t &st, number_shape &shape) noexcept {
+    // Room for digits: the rest of the input and of the limit.
+    auto room = [&]() {
+        const std::size_t in = static_cast<std::size_t>(stop - p);
+        return in < limit - len ? in : static_cast<std::size_t>(limit - len);
+    };
     auto digits = [&](std::uint8_t next) {
-        while (p < stop && *p >= '0' && *p <= '9' && len < limit) {
-            tok[len++] = *p++;
-            st         = next;
+        const std::size_t n = room();
+        std::size_t i       = 0;
+        while (i < n && static_cast<std::uint8_t>(p[i] - '0') <= 9) {
+            tok[len + i] = p[i];
+            ++i;
+        }
+        if (i != 0) {
+            st = next;
+            p += i;
+            len += static_cast<std::uint32_t>(i);
         }
     };
     std::uint8_t b = *p++;
@@ -113,15 +125,23 @@ inline const std::uint8_t *number_run(const std::uint8_t *p, const std::uint8_t 
     }
     st                = b == '0' ? s_zero : s_int;
     std::uint64_t acc = b - std::uint64_t{'0'};
-    std::uint32_t nd  = 1;
-    while (p < stop && *p >= '0' && *p <= '9' && len < limit) {
-        acc = acc * 10 + (*p - std::uint64_t{'0'});
-        ++nd;
-        tok[len++] = *p++;
-        st         = s_int;
+    {
+        const std::size_t n = room();
+        std::size_t i       = 0;
+        for (; i < n; ++i) {
+            const std::uint8_t d = static_cast<std::uint8_t>(p[i] - '0');
+            if (d > 9) break;
+            acc          = acc * 10 + d;
+            tok[len + i] = p[i];
+        }
+        if (i != 0) {
+            st = s_int;
+            p += i;
+            len += static_cast<std::uint32_t>(i);
+        }
+        shape.digits = static_cast<std::uint32_t>(i) + 1;
     }
-    shape.acc    = acc;
-    shape.digits = nd;
+    shape.acc = acc;
     if (p == stop) return p;
     if (*p == '.') {
         if (len >= limit) return p;
@@ -815,6 +835,10 @@ const std::uint8_t *reader::scan(const std::uint8_t *p, const std::uint8_t *end)
     std::uint32_t limit       = 0;
 
     auto skip_blanks = [&]() {
+        if (stop - p >= 2 && p[0] == ' ' && p[1] > ' ') {
+            ++p; // the common case: one space
+            return;
+        }
         while (p < stop) {
             const std::uint8_t c = *p;
             if (c > ' ') break; // no blank lies above the space
