@@ -147,6 +147,8 @@ class builder {
     }
 
     wxl_status status() const noexcept { return status_; }
+    // The first failure among the top-level nodes, in order.
+    const wxl_status &top_status() const noexcept { return top_status_; }
     // A hash of each top-level name (0 for an empty one), or NULL without memory for them.
     const std::uint32_t *name_hashes() const noexcept {
         return name_hashes_off_ ? nullptr : name_hashes_;
@@ -350,6 +352,8 @@ class builder {
 
     bool add_top(char *key, wxl_dom_node *n) noexcept {
         if (!entries_push(doc_.entries, doc_.count, doc_.cap, true, key, n)) return false;
+        // A top-level value lies at depth 0, where only containers can fail.
+        if (top_status_ == WXL_STATUS_NONE && is_container(n->kind)) top_status_ = n->spare;
         // The name's hash, while the name is still in the cache.
         if (name_hashes_off_) return true;
         if (doc_.count > name_hash_cap_) {
@@ -830,6 +834,7 @@ class builder {
     std::uint32_t *name_hashes_  = nullptr; // per top-level entry
     std::uint32_t name_hash_cap_ = 0;
     bool name_hashes_off_        = false;
+    wxl_status top_status_       = WXL_STATUS_NONE;
     bool closed_                 = false; // "]" seen, the array still on the stack
     bool row_pending_            = false; // "/" seen, the next "[" continues the array
     bool collecting_             = false;
@@ -871,7 +876,7 @@ wxl_dom_doc *parse(const void *data, std::uint32_t len) noexcept {
         } else if (!closed_ok) {
             error = WXL_STATUS_SCANNER_CALLBACK_FAILED;
         } else {
-            error = validate(*doc, b.name_hashes());
+            error = validate(*doc, b.name_hashes(), &b.top_status());
         }
         wxlr_reader_destroy(reader);
     }

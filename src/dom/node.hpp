@@ -221,8 +221,10 @@ wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth,
                             const wxl_status *keys) noexcept;
 // The first failure of a parsed tree, or "none": duplicate top-level names, then each
 // top-level node's status. name_hashes, when given, holds a hash of each top-level name
-// (equal names, equal hashes), 0 for an empty one.
-wxl_status validate(const wxl_dom_doc &doc, const std::uint32_t *name_hashes) noexcept;
+// (equal names, equal hashes), 0 for an empty one; nodes, when given, is the first failure
+// among the top-level nodes, already known to the caller.
+wxl_status validate(const wxl_dom_doc &doc, const std::uint32_t *name_hashes,
+                    const wxl_status *nodes) noexcept;
 // Duplicate keys among entries: "duplicate_struct_key" or "none".
 wxl_status find_duplicates(const wxl_dom_entry *entries, std::uint32_t count) noexcept;
 

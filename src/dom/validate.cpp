@@ -62,6 +62,11 @@ bool same_factors(const wxl_unit &a, const wxl_unit &b) noexcept {
     return true;
 }
 
+// A number that is not a date-time and has no unit stored: any two compare equal.
+bool is_plain_number(const wxl_dom_node *n) noexcept {
+    return is_number(n) && n->type != WXL_TYPE_DATETIME && !has_stored_unit(n);
+}
+
 wxl_status compare_numbers(const wxl_dom_node *a, const wxl_dom_node *b, bool strict) noexcept {
     const bool a_dt = a->type == WXL_TYPE_DATETIME, b_dt = b->type == WXL_TYPE_DATETIME;
     if (a_dt != b_dt) return WXL_STATUS_ARRAY_ELEMENT_TYPE_MISMATCH;
@@ -241,16 +246,19 @@ wxl_status container_status(const wxl_dom_node *n, std::uint32_t depth,
             first = e; // compared with itself it is equal
             continue;
         }
+        if (is_plain_number(e) && is_plain_number(first)) continue; // always alike
         s = compare(e, first, true, depth + 1);
         if (s != WXL_STATUS_NONE) return s;
     }
     return WXL_STATUS_NONE;
 }
 
-wxl_status validate(const wxl_dom_doc &doc, const std::uint32_t *name_hashes) noexcept {
+wxl_status validate(const wxl_dom_doc &doc, const std::uint32_t *name_hashes,
+                    const wxl_status *nodes) noexcept {
     wxl_status s = name_hashes && doc.count > small_entries
                        ? known_hashes(doc.entries, doc.count, name_hashes)
                        : find_duplicates(doc.entries, doc.count);
+    if (nodes) return s == WXL_STATUS_NONE ? *nodes : s;
     for (std::uint32_t i = 0; s == WXL_STATUS_NONE && i < doc.count; ++i)
         s = node_status(doc.entries[i].node, 0);
     return s;
