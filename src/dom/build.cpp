@@ -127,6 +127,7 @@ class builder {
         frame_cap_   = 16;
         frames_[0]   = frame{};
         frame_count_ = 1;
+        top_         = frames_;
         return true;
     }
 
@@ -161,7 +162,7 @@ class builder {
             if (!settle()) return false;
             if (ev.text_length != 0) {
                 key_interned_ = false;
-                key_          = frames_[frame_count_ - 1].level == level_struct && intern_table()
+                key_          = top_->level == level_struct && intern_table()
                                     ? intern(ev.text, ev.text_length)
                                     : arena_text(ev.text, ev.text_length);
                 if (!key_) return false;
@@ -185,12 +186,12 @@ class builder {
             return push(level_struct, ev);
         case WXL_EVENT_STRUCT_END:
             if (!settle()) return false;
-            if (frames_[frame_count_ - 1].level != level_struct) return false;
+            if (top_->level != level_struct) return false;
             return pop();
         case WXL_EVENT_ARRAY_BEGIN:
             if (row_pending_) {
                 row_pending_ = false;
-                frame &f     = frames_[frame_count_ - 1];
+                frame &f     = *top_;
                 if (f.level != level_array) return false;
                 f.row_start = members() - f.base;
                 return true;
@@ -199,10 +200,10 @@ class builder {
             return push(level_array, ev);
         case WXL_EVENT_ARRAY_END: {
             if (closed_) {
-                if (frames_[frame_count_ - 1].level == level_array && !pop()) return false;
+                if (top_->level == level_array && !pop()) return false;
                 if (frame_count_ == 1) return true; // closed_ stays set
             }
-            frame &f = frames_[frame_count_ - 1];
+            frame &f = *top_;
             if (f.level != level_array) return false;
             if (f.row_count - 1 < row_lengths_count)
                 f.row_len[f.row_count - 1] = members() - f.base - f.row_start;
@@ -212,7 +213,7 @@ class builder {
         case WXL_EVENT_ARRAY_ROW: {
             closed_      = false;
             row_pending_ = true;
-            frame &f     = frames_[frame_count_ - 1];
+            frame &f     = *top_;
             if (f.level != level_array) return false;
             if (f.row_count < 0xFFFFFFFEu) ++f.row_count;
             return true;
@@ -235,7 +236,7 @@ class builder {
     bool settle() noexcept {
         if (!closed_) return true;
         closed_ = false;
-        if (frames_[frame_count_ - 1].level == level_array) return pop();
+        if (top_->level == level_array) return pop();
         return true;
     }
 
@@ -247,6 +248,7 @@ class builder {
                 core::mem_realloc(frames_, std::size_t{frame_cap_} * 2 * sizeof(frame)));
             if (!grown) return false;
             frames_ = grown;
+            top_    = frames_ + frame_count_ - 1;
             frame_cap_ *= 2;
         }
         // Written in place: the frame counts only once every step below has succeeded.
@@ -266,7 +268,7 @@ class builder {
             f.unit = ev.unit;
         else
             f.unit.count = 0;
-        const std::uint32_t parent = frames_[frame_count_ - 1].level;
+        const std::uint32_t parent = top_->level;
         if (parent == level_doc) {
             if (!(f.key = doc_key())) return false;
         } else {
@@ -278,16 +280,21 @@ class builder {
         }
         f.base = members();
         ++frame_count_;
+        top_ = &f;
         return true;
     }
 
     // Writes the innermost container with its members and hands it to its parent.
     bool pop() noexcept {
         const frame &f = frames_[--frame_count_]; // stays in place: nothing below pushes
+        top_           = frames_ + frame_count_ - 1;
         // Members whose container could not be written are left out.
-        std::uint32_t count = 0;
-        for (std::uint32_t i = f.base; i < scratch_count_; ++i)
-            if (scratch_[i].node) scratch_[count++ + f.base] = scratch_[i];
+        std::uint32_t count = scratch_count_ - f.base;
+        if (holes_) {
+            count = 0;
+            for (std::uint32_t i = f.base; i < scratch_count_; ++i)
+                if (scratch_[i].node) scratch_[count++ + f.base] = scratch_[i];
+        }
         scratch_count_ = f.base;
 
         const bool is_array         = f.level == level_array;
@@ -299,7 +306,10 @@ class builder {
         const std::size_t body =
             std::size_t{count} * (is_array ? sizeof(wxl_dom_node *) : sizeof(wxl_dom_entry));
         auto *c = static_cast<container *>(doc_.mem.alloc(head + body));
-        if (!c) return false;
+        if (!c) {
+            holes_ = true; // its place among the parent's members stays empty
+            return false;
+        }
         std::memset(c, 0, sizeof(container));
         c->kind    = static_cast<std::uint8_t>(is_array ? WXL_DOM_ARRAY : WXL_DOM_STRUCT);
         c->type    = f.type;
@@ -329,14 +339,14 @@ class builder {
         } else {
             c->spare = static_cast<std::uint8_t>(container_status(c, frame_count_ - 1, nullptr));
         }
-        if (frames_[frame_count_ - 1].level == level_doc) return add_top(f.key, c);
+        if (top_->level == level_doc) return add_top(f.key, c);
         scratch_[f.slot].node = c;
         return true;
     }
 
     // Hands a finished node to the innermost container.
     bool attach(wxl_dom_node *n) noexcept {
-        switch (frames_[frame_count_ - 1].level) {
+        switch (top_->level) {
         case level_doc: {
             char *key = doc_key();
             return key && add_top(key, n);
@@ -388,7 +398,7 @@ class builder {
         char *key = key_;
         key_      = nullptr;
         if (!key) return arena_text("", 0);
-        if (!key_interned_) frames_[frame_count_ - 1].interned = false;
+        if (!key_interned_) top_->interned = false;
         return key;
     }
 
@@ -817,6 +827,7 @@ class builder {
 
     wxl_dom_doc &doc_;
     frame *frames_               = nullptr;
+    frame *top_                  = nullptr; // the innermost open frame
     std::uint32_t frame_count_   = 0;
     std::uint32_t frame_cap_     = 0;
     wxl_dom_entry *scratch_      = nullptr;
@@ -835,6 +846,7 @@ class builder {
     std::uint32_t name_hash_cap_ = 0;
     bool name_hashes_off_        = false;
     wxl_status top_status_       = WXL_STATUS_NONE;
+    bool holes_                  = false; // a container could not be written: its slot is empty
     bool closed_                 = false; // "]" seen, the array still on the stack
     bool row_pending_            = false; // "/" seen, the next "[" continues the array
     bool collecting_             = false;
