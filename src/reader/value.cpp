@@ -1,5 +1,6 @@
 // Value completion: keys, annotations, bare words, nulls, inference, units, date-time
 // literals, the number scan and the type, range and unit checks, then the events.
+#include <array>
 #include <climits>
 
 #include "reader/reader.hpp"
@@ -25,6 +26,13 @@ constexpr std::uint32_t len_of(const char *s) noexcept {
     while (s[n]) ++n;
     return n;
 }
+
+// Lengths of the type names, counted at compile time.
+constexpr auto type_name_length = [] {
+    std::array<std::uint32_t, std::size(type_names)> n{};
+    for (std::size_t i = 0; i < n.size(); ++i) n[i] = len_of(type_names[i]);
+    return n;
+}();
 
 bool equals(const std::uint8_t *text, std::uint32_t len, const char *word) noexcept {
     const std::uint32_t n = len_of(word);
@@ -233,8 +241,9 @@ bool reader::emit_inferred(wxl_type_annotation ann, const wxl_unit &unit) noexce
         if (numeric && !emit(WXL_EVENT_ANNOTATION_PARAM, set.unit)) return false;
         return emit(WXL_EVENT_ANNOTATION_END, set.end);
     }
-    const char *name = type_names[ann.type];
-    set_event(WXL_VALUE_TYPE_NAME, ann, unit, name, len_of(name));
+    const char *name             = type_names[ann.type];
+    const std::uint32_t name_len = type_name_length[ann.type];
+    set_event(WXL_VALUE_TYPE_NAME, ann, unit, name, name_len);
     if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev_)) return false;
     ev_.text        = "";
     ev_.text_length = 0;
@@ -250,7 +259,7 @@ bool reader::emit_inferred(wxl_type_annotation ann, const wxl_unit &unit) noexce
     }
     ev_.code        = WXL_VALUE_TYPE_NAME;
     ev_.text        = name;
-    ev_.text_length = len_of(name);
+    ev_.text_length = name_len;
     return emit(WXL_EVENT_ANNOTATION_END, ev_);
 }
 
@@ -319,8 +328,8 @@ bool reader::complete_annotation() noexcept {
     has_announced_ = true;
 
     if (!emit_plain(WXL_EVENT_ANNOTATION_BEGIN)) return false;
-    const char *name = type_names[e.ann.type <= WXL_TYPE_DATETIME ? e.ann.type : 0];
-    set_event(WXL_VALUE_TYPE_NAME, e.ann, type_.unit, name, len_of(name));
+    const std::uint32_t type = e.ann.type <= WXL_TYPE_DATETIME ? e.ann.type : 0;
+    set_event(WXL_VALUE_TYPE_NAME, e.ann, type_.unit, type_names[type], type_name_length[type]);
     if (!emit(WXL_EVENT_ANNOTATION_TYPE, ev_)) return false;
     if (e.ann.bits != 0) {
         ev_.code        = WXL_PARAM_BITS;
