@@ -136,7 +136,7 @@ const std::uint32_t *row_lengths(const wxl_dom_node *n) noexcept {
 
 namespace {
 
-constexpr std::size_t max_block  = std::size_t{8} << 20;
+constexpr std::size_t max_block  = std::size_t{16} << 20;
 constexpr std::size_t huge_page  = std::size_t{2} << 20;
 constexpr std::size_t huge_block = std::size_t{4} << 20;
 
