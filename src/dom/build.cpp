@@ -555,7 +555,11 @@ class builder {
     // returns where the bytes went.
     template <class T>
     static T *put_tail(wxl_dom_node *n, const T *data, std::uint32_t len, bool terminate) noexcept {
-        char *p = reinterpret_cast<char *>(n) + align_up(tail_offset(n), 4);
+        // A value node without a stored unit has its tail right after the fixed part.
+        const std::size_t at = (n->flags & (flag_unit_packed | flag_unit_full))
+                                   ? align_up(tail_offset(n), 4)
+                                   : sizeof(wxl_dom_node);
+        char *p              = reinterpret_cast<char *>(n) + at;
         std::memcpy(p, &len, sizeof len);
         p += sizeof len;
         if (len) std::memcpy(p, data, len);
