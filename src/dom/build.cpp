@@ -708,6 +708,21 @@ class builder {
         return attach(n) ? made::ok : made::no_memory;
     }
 
+    // Eight ASCII digits at p as their value, a word at a time (little-endian words).
+    static bool eight_digits(const char *p, std::uint64_t &value) noexcept {
+        std::uint64_t w          = load64(p);
+        const std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+        if (((w & high) | (((w + 0x0606060606060606u) & high) >> 4)) != 0x3333333333333333u)
+            return false;
+        w -= 0x3030303030303030u;
+        w                        = w * 10 + (w >> 8); // pairs of digits in every other byte
+        const std::uint64_t mask = 0x000000FF000000FFu;
+        value                    = (((w & mask) * (100 + (1000000ull << 32))) +
+                 (((w >> 16) & mask) * (1 + (10000ull << 32)))) >>
+                32;
+        return true;
+    }
+
     // Plain decimal digits, the whole text, without overflow: the fallback reading of an
     // integer and the fast path for the common case.
     static bool decimal(const char *t, std::uint32_t len, bool is_signed, std::uint64_t &mag,
@@ -721,6 +736,13 @@ class builder {
         if (i == len) return false;
         std::uint64_t v = 0;
         if (len - i <= 19) { // below 10^19: no overflow
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            for (; len - i >= 8; i += 8) {
+                std::uint64_t w;
+                if (!eight_digits(t + i, w)) break; // the loop below finds what stopped it
+                v = v * 100000000u + w;
+            }
+#endif
             for (; i < len; ++i) {
                 const auto d = static_cast<unsigned>(static_cast<unsigned char>(t[i]) - '0');
                 if (d > 9) return false;
