@@ -43,6 +43,41 @@ constexpr bool is_digit(std::uint8_t c) noexcept {
     return c >= '0' && c <= '9';
 }
 
+// One look at a number's text read as decimal: an optional "-", digits (accumulated while
+// the value fits 64 bits), a point and digits, an exponent mark. The scanner lets only a
+// sign and digits follow the mark, so the look ends there; `end` is where it stopped, the
+// length when it read everything.
+struct decimal_look {
+    std::uint64_t acc = 0;
+    std::uint32_t end = 0;
+    bool overflow     = false;
+    bool fraction     = false;
+    bool exponent     = false;
+};
+
+inline decimal_look look_decimal(const std::uint8_t *text, std::uint32_t len) noexcept {
+    decimal_look r;
+    std::uint32_t i = len != 0 && text[0] == '-' ? 1 : 0;
+    for (; i < len; ++i) {
+        const std::uint32_t d = text[i] - std::uint32_t{'0'};
+        if (d > 9) break;
+        if (r.acc > 1844674407370955161u || (r.acc == 1844674407370955161u && d > 5))
+            r.overflow = true;
+        else if (!r.overflow)
+            r.acc = r.acc * 10 + d;
+    }
+    if (i < len && text[i] == '.') {
+        r.fraction = true;
+        for (++i; i < len && is_digit(text[i]); ++i) {}
+    }
+    if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+        r.exponent = true;
+        i          = len;
+    }
+    r.end = i;
+    return r;
+}
+
 constexpr std::uint32_t width_of(const wxl_type_annotation &a) noexcept {
     return a.bits != 0 ? a.bits : 64;
 }
@@ -386,23 +421,11 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
                 has_point = num_fraction_ || num_exponent_;
                 i         = len;
             } else {
-                if (negative) i = 1;
-                for (; i < len; ++i) {
-                    const std::uint32_t d = text[i] - std::uint32_t{'0'};
-                    if (d > 9) break;
-                    if (acc > 1844674407370955161u || (acc == 1844674407370955161u && d > 5))
-                        overflow = true;
-                    else if (!overflow)
-                        acc = acc * 10 + d;
-                }
-                if (i < len && text[i] == '.') {
-                    has_point = true;
-                    for (++i; i < len && is_digit(text[i]); ++i) {}
-                }
-                if (i < len && (text[i] == 'e' || text[i] == 'E')) {
-                    has_point = true;
-                    i         = len;
-                }
+                const decimal_look look = look_decimal(text, len);
+                acc                     = look.acc;
+                overflow                = look.overflow;
+                has_point               = look.fraction || look.exponent;
+                i                       = look.end;
             }
             // Date-time literals and second counts under an announced datetime go the long way.
             const bool long_way =
@@ -475,26 +498,14 @@ bool reader::complete_typed(std::uint8_t cls, std::uint32_t code) noexcept {
         has_point    = dec_fraction || dec_exponent;
         digits_only  = !has_point;
     } else if (cls == cls_number && !special) {
-        std::uint32_t i = 0;
-        if (len != 0 && text[0] == '-') i = 1;
-        for (; i < len; ++i) {
-            const std::uint32_t d = text[i] - std::uint32_t{'0'};
-            if (d > 9) break;
-            if (dec_acc > 1844674407370955161u || (dec_acc == 1844674407370955161u && d > 5))
-                dec_overflow = true;
-            else if (!dec_overflow)
-                dec_acc = dec_acc * 10 + d;
-        }
-        if (i < len && text[i] == '.') {
-            dec_fraction = true;
-            for (++i; i < len && is_digit(text[i]); ++i) {}
-        }
-        if (i < len && (text[i] == 'e' || text[i] == 'E')) {
-            dec_exponent = true;
-            i            = len; // the scanner let only a sign and digits follow
-        }
-        has_point   = dec_fraction || dec_exponent;
-        digits_only = !has_point;
+        const decimal_look look = look_decimal(text, len);
+        const std::uint32_t i   = look.end;
+        dec_acc                 = look.acc;
+        dec_overflow            = look.overflow;
+        dec_fraction            = look.fraction;
+        dec_exponent            = look.exponent;
+        has_point               = dec_fraction || dec_exponent;
+        digits_only             = !has_point;
         if (i != len) {
             // Anything else is the "-" of a date-time literal (the scanner allows no other).
             digits_only = false;
