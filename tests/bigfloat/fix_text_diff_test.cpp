@@ -75,6 +75,28 @@ std::string spell(std::mt19937_64 &rng, const mpz_t num, long k, bool is_negativ
     return text;
 }
 
+// Keeps a random number of the sample's fraction digits, perhaps one unit up.
+void truncate_randomly(std::mt19937_64 &rng, sample &s) {
+    mpz scale;
+    const long keep = static_cast<long>(rng() % static_cast<std::uint64_t>(s.k + 1));
+    mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(s.k - keep));
+    mpz_tdiv_q(s.num.z, s.num.z, scale.z);
+    if (rng() % 2) mpz_add_ui(s.num.z, s.num.z, 1);
+    s.k = keep;
+}
+
+// Moves the sample 10^-(its digits + extra) up or down.
+void step_away(std::mt19937_64 &rng, sample &s, long extra) {
+    mpz scale;
+    mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(extra));
+    mpz_mul(s.num.z, s.num.z, scale.z);
+    if (rng() % 2)
+        mpz_add_ui(s.num.z, s.num.z, 1);
+    else
+        mpz_sub_ui(s.num.z, s.num.z, 1);
+    s.k += extra;
+}
+
 // Texts around a bound of (W, F): N / 2^(F+1) with N = 2^W - 1 (positive) or 2^W + 1
 // (negative), the ties between W-bit counts, exactly or nearly.
 void near_bound(std::mt19937_64 &rng, sample &s, long width, unsigned long frac_bits) {
@@ -104,25 +126,12 @@ void near_bound(std::mt19937_64 &rng, sample &s, long width, unsigned long frac_
     case 0:
         break; // the tie itself
     case 1:
-    case 2: { // truncated to fewer fraction digits, perhaps one unit up
-        const long keep = static_cast<long>(rng() % static_cast<std::uint64_t>(s.k + 1));
-        mpz_ui_pow_ui(pow5.z, 10, static_cast<unsigned long>(s.k - keep));
-        mpz_tdiv_q(s.num.z, s.num.z, pow5.z);
-        if (rng() % 2) mpz_add_ui(s.num.z, s.num.z, 1);
-        s.k = keep;
+    case 2: // truncated to fewer fraction digits, perhaps one unit up
+        truncate_randomly(rng, s);
         break;
-    }
-    default: { // 10^-j away, j beyond the tie's own digits
-        const long extra = 1 + static_cast<long>(rng() % 40);
-        mpz_ui_pow_ui(pow5.z, 10, static_cast<unsigned long>(extra));
-        mpz_mul(s.num.z, s.num.z, pow5.z);
-        if (rng() % 2)
-            mpz_add_ui(s.num.z, s.num.z, 1);
-        else
-            mpz_sub_ui(s.num.z, s.num.z, 1);
-        s.k += extra;
+    default: // 10^-j away, j beyond the tie's own digits
+        step_away(rng, s, 1 + static_cast<long>(rng() % 40));
         break;
-    }
     }
 }
 
@@ -152,25 +161,12 @@ void near_rounding_boundary(std::mt19937_64 &rng, sample &s, long width, unsigne
     switch (rng() % 5) {
     case 0:
         break; // B itself
-    case 1: {  // truncated, perhaps one unit up
-        const long keep = static_cast<long>(rng() % static_cast<std::uint64_t>(s.k + 1));
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(s.k - keep));
-        mpz_tdiv_q(s.num.z, s.num.z, scale.z);
-        if (rng() % 2) mpz_add_ui(s.num.z, s.num.z, 1);
-        s.k = keep;
+    case 1:    // truncated, perhaps one unit up
+        truncate_randomly(rng, s);
         break;
-    }
-    default: { // 10^-j away, j up to a tail far longer than the shortcut reads
-        const long extra = 1 + static_cast<long>(rng() % (rng() % 2 ? 60 : 1200));
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(extra));
-        mpz_mul(s.num.z, s.num.z, scale.z);
-        if (rng() % 2)
-            mpz_add_ui(s.num.z, s.num.z, 1);
-        else
-            mpz_sub_ui(s.num.z, s.num.z, 1);
-        s.k += extra;
+    default: // 10^-j away, j up to a tail far longer than the shortcut reads
+        step_away(rng, s, 1 + static_cast<long>(rng() % (rng() % 2 ? 60 : 1200)));
         break;
-    }
     }
 }
 
