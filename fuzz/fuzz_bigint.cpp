@@ -11,6 +11,7 @@
 //   and copies give GMP's results, and refuse only results beyond 32768 bits;
 // - a value over a small caller buffer fails cleanly where the value does not fit.
 #include "fuzz_support.hpp"
+#include "support/gmp_value.hpp"
 
 #include <gmp.h>
 
@@ -35,13 +36,7 @@ char digit_char(uint32_t d, uint32_t base) {
     return base == 64 ? b64[d] : ordinary[d];
 }
 
-struct mpz {
-    mpz_t z;
-    mpz() { mpz_init(z); }
-    ~mpz() { mpz_clear(z); }
-    mpz(const mpz &)            = delete;
-    mpz &operator=(const mpz &) = delete;
-};
+using wxl::test::mpz;
 
 // The reference reading of a text: false for a text the format refuses or a value of more
 // than 32768 bits.

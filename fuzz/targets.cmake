@@ -12,7 +12,8 @@ set(WXL_FUZZ_LIBS_bigint ${WXL_FUZZ_GMP})
 function(wxl_fuzz_executable target name)
     add_executable(${target} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp ${ARGN})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src
-                                                 ${PROJECT_SOURCE_DIR}/fuzz)
+                                                 ${PROJECT_SOURCE_DIR}/fuzz
+                                                 ${PROJECT_SOURCE_DIR}/tests)
     target_compile_options(${target} PRIVATE ${WXL_WARNINGS})
     target_link_libraries(${target} PRIVATE vuvoriz_static ${WXL_FUZZ_LIBS_${name}})
 endfunction()

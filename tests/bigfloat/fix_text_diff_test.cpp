@@ -10,25 +10,13 @@
 #include <string>
 
 #include "bigfloat/interchange.hpp"
+#include "support/gmp_value.hpp"
 
 namespace {
 
 constexpr std::uint64_t seed = 0x7E57F17500D5ull;
 
-struct mpz {
-    mpz_t z;
-    mpz() { mpz_init(z); }
-    ~mpz() { mpz_clear(z); }
-    mpz(const mpz &)            = delete;
-    mpz &operator=(const mpz &) = delete;
-};
-
-std::string digits_of(const mpz_t z) {
-    std::string s(mpz_sizeinbase(z, 10) + 2, '\0');
-    mpz_get_str(s.data(), 10, z);
-    s.resize(std::char_traits<char>::length(s.c_str()));
-    return s;
-}
+using wxl::test::mpz;
 
 // A generated text with, when known, its exact value num / 10^k (num >= 0).
 struct sample {
@@ -41,7 +29,7 @@ struct sample {
 
 // num / 10^k as text, in one of several equivalent spellings.
 std::string spell(std::mt19937_64 &rng, const mpz_t num, long k, bool is_negative) {
-    std::string d = digits_of(num); // the value is d * 10^-k
+    std::string d = wxl::test::text_of(num, 10); // the value is d * 10^-k
     std::string body;
     switch (rng() % 4) {
     case 0: { // scientific: one digit before the point

@@ -9,6 +9,7 @@
 
 #include "bigfloat/interchange.hpp"
 #include "bigfloat/interchange_support.hpp"
+#include "support/gmp_value.hpp"
 
 using wxl::test::describe;
 using wxl::test::hex_words;
@@ -18,19 +19,7 @@ namespace {
 
 constexpr std::uint64_t seed = 0xF1CED0C0FFEEull;
 
-struct mpz {
-    mpz_t z;
-    mpz() { mpz_init(z); }
-    ~mpz() { mpz_clear(z); }
-    mpz(const mpz &)            = delete;
-    mpz &operator=(const mpz &) = delete;
-    std::string hex() const {
-        std::string s(mpz_sizeinbase(z, 16) + 2, '\0');
-        mpz_get_str(s.data(), 16, z);
-        s.resize(std::strlen(s.c_str()));
-        return s;
-    }
-};
+using wxl::test::mpz;
 
 // round(a / 2^s) to nearest, ties to even, for a >= 0 and s >= 0.
 void round_shift(mpz_t r, const mpz_t a, unsigned long s) {
@@ -162,8 +151,8 @@ TEST(fixed_diff, to_fix_matches_gmp_rounding) {
         }
         ASSERT_EQ(mpz_cmp(want.z, got.z), 0)
             << "seed " << seed << " index " << i << " W " << width << " F " << frac_bits
-            << "\n  value " << describe(f.get()) << "\n  want " << want.hex() << "\n  got  "
-            << got.hex();
+            << "\n  value " << describe(f.get()) << "\n  want " << wxl::test::text_of(want, 16)
+            << "\n  got  " << wxl::test::text_of(got, 16);
         ASSERT_EQ(wxl_float_fix_in_range(f.get(), static_cast<std::int32_t>(width), frac_bits),
                   in_range)
             << "seed " << seed << " index " << i << " W " << width << " F " << frac_bits << " "
@@ -272,7 +261,7 @@ TEST(fixed_diff, from_fix_matches_gmp_rounding) {
         mpz_import(got.z, f->word_count, -1, 8, 0, 0, f->words);
         ASSERT_EQ(f->exponent, e);
         ASSERT_EQ(f->sign, is_negative ? -1 : 1);
-        ASSERT_EQ(mpz_cmp(want.z, got.z), 0) << "want " << want.hex();
+        ASSERT_EQ(mpz_cmp(want.z, got.z), 0) << "want " << wxl::test::text_of(want, 16);
     }
 }
 

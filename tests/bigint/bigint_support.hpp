@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wexlan_bigint.h"
+#include "support/gmp_value.hpp"
 
 namespace wxl::test {
 
@@ -31,17 +32,6 @@ struct buffer_int {
         v.capacity   = cap;
         v.owns_limbs = false;
     }
-};
-
-// Owned mpz_t.
-struct mpz {
-    mpz_t z;
-    mpz() { mpz_init(z); }
-    ~mpz() { mpz_clear(z); }
-    mpz(const mpz &)            = delete;
-    mpz &operator=(const mpz &) = delete;
-    operator mpz_ptr() { return z; }
-    operator mpz_srcptr() const { return z; }
 };
 
 inline void to_mpz(mpz_ptr out, const wxl_int &v) {

@@ -9,37 +9,32 @@
 #include <vector>
 
 #include "wexlan_scalar.h"
+#include "support/gmp_value.hpp"
 
 namespace {
 
 constexpr unsigned seed = 20261212;
 
-struct mpz {
-    mpz_t v;
-    mpz() { mpz_init(v); }
-    ~mpz() { mpz_clear(v); }
-    mpz(const mpz &)            = delete;
-    mpz &operator=(const mpz &) = delete;
-};
+using wxl::test::mpz;
 
 const char base64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Magnitude of v in base, in the library's alphabets (no sign).
 std::string magnitude_text(const mpz_t v, unsigned base, std::mt19937_64 &rng) {
     mpz m;
-    mpz_abs(m.v, v);
+    mpz_abs(m.z, v);
     if (base == 64 || base == 85) {
         std::string out;
         mpz q;
-        mpz_set(q.v, m.v);
+        mpz_set(q.z, m.z);
         do {
-            unsigned long d = mpz_tdiv_q_ui(q.v, q.v, base);
+            unsigned long d = mpz_tdiv_q_ui(q.z, q.z, base);
             out.push_back(base == 64 ? base64_alphabet[d] : static_cast<char>(d + 33));
-        } while (mpz_sgn(q.v) != 0);
+        } while (mpz_sgn(q.z) != 0);
         return std::string(out.rbegin(), out.rend());
     }
-    std::vector<char> buf(mpz_sizeinbase(m.v, static_cast<int>(base)) + 2);
-    mpz_get_str(buf.data(), static_cast<int>(base), m.v);
+    std::vector<char> buf(mpz_sizeinbase(m.z, static_cast<int>(base)) + 2);
+    mpz_get_str(buf.data(), static_cast<int>(base), m.z);
     std::string out(buf.data());
     for (char &c : out) {
         if (base > 36) {
@@ -51,12 +46,6 @@ std::string magnitude_text(const mpz_t v, unsigned base, std::mt19937_64 &rng) {
         }
     }
     return out;
-}
-
-std::string hex_of(const mpz_t v) {
-    std::vector<char> buf(mpz_sizeinbase(v, 16) + 3);
-    mpz_get_str(buf.data(), 16, v);
-    return buf.data();
 }
 
 std::vector<unsigned> test_bases() {
@@ -81,8 +70,8 @@ std::vector<unsigned> test_widths(std::mt19937_64 &rng) {
 void candidates(unsigned bits, std::mt19937_64 &rng, gmp_randstate_t gr, std::vector<mpz *> &out) {
     auto add = [&](auto fill) {
         auto *m = new mpz;
-        fill(m->v);
-        mpz_abs(m->v, m->v); // magnitudes only; the test adds the sign
+        fill(m->z);
+        mpz_abs(m->z, m->z); // magnitudes only; the test adds the sign
         out.push_back(m);
     };
     add([](mpz_t v) { mpz_set_ui(v, 0); });
@@ -125,14 +114,14 @@ TEST(range_diff, checks_agree_with_gmp_around_every_limit) {
             candidates(width, rng, gr, vals);     // around 2^width: the unsigned limit
             candidates(width - 1, rng, gr, vals); // around 2^(width-1): the signed limits
             mpz limit_u, limit_s;
-            mpz_ui_pow_ui(limit_u.v, 2, width);     // unsigned: v < 2^w
-            mpz_ui_pow_ui(limit_s.v, 2, width - 1); // signed: -2^(w-1) <= v < 2^(w-1)
+            mpz_ui_pow_ui(limit_u.z, 2, width);     // unsigned: v < 2^w
+            mpz_ui_pow_ui(limit_s.z, 2, width - 1); // signed: -2^(w-1) <= v < 2^(w-1)
             for (mpz *m : vals) {
                 for (int negative = 0; negative < 2; ++negative) {
                     mpz v;
-                    mpz_set(v.v, m->v);
-                    if (negative) mpz_neg(v.v, v.v);
-                    std::string digits = magnitude_text(v.v, base, rng);
+                    mpz_set(v.z, m->z);
+                    if (negative) mpz_neg(v.z, v.z);
+                    std::string digits = magnitude_text(v.z, base, rng);
                     const bool special = base == 64 || base == 85;
                     // unsigned: a sign is text only outside the special alphabets
                     if (!negative || !special) {
@@ -140,27 +129,27 @@ TEST(range_diff, checks_agree_with_gmp_around_every_limit) {
                                             : (rng() % 4 == 0 && !special) ? "+"
                                                                            : "") +
                                            digits;
-                        bool want = mpz_sgn(v.v) >= 0 && mpz_cmp(v.v, limit_u.v) < 0;
-                        if (negative && mpz_sgn(v.v) == 0) want = false; // "-0": sign refused
+                        bool want = mpz_sgn(v.z) >= 0 && mpz_cmp(v.z, limit_u.z) < 0;
+                        if (negative && mpz_sgn(v.z) == 0) want = false; // "-0": sign refused
                         bool got = wxl_validate_uint_range(text.c_str(), width, base);
                         ++checked;
                         if (got != want && ++failures <= 10)
-                            ADD_FAILURE()
-                                << "uint seed " << seed << " width " << width << " base " << base
-                                << " value 0x" << hex_of(v.v) << " text " << text << " got " << got;
+                            ADD_FAILURE() << "uint seed " << seed << " width " << width << " base "
+                                          << base << " value 0x" << wxl::test::text_of(v, 16)
+                                          << " text " << text << " got " << got;
                     }
                     // signed: one leading sign in every base; the special alphabets always
                     // carry one so that a leading digit is never taken for a sign
                     std::string text = (negative ? "-" : special ? "+" : "") + digits;
                     mpz neg_limit;
-                    mpz_neg(neg_limit.v, limit_s.v);
-                    bool want = mpz_cmp(v.v, neg_limit.v) >= 0 && mpz_cmp(v.v, limit_s.v) < 0;
+                    mpz_neg(neg_limit.z, limit_s.z);
+                    bool want = mpz_cmp(v.z, neg_limit.z) >= 0 && mpz_cmp(v.z, limit_s.z) < 0;
                     bool got  = wxl_validate_sint_range(text.c_str(), width, base);
                     ++checked;
                     if (got != want && ++failures <= 10)
-                        ADD_FAILURE()
-                            << "sint seed " << seed << " width " << width << " base " << base
-                            << " value 0x" << hex_of(v.v) << " text " << text << " got " << got;
+                        ADD_FAILURE() << "sint seed " << seed << " width " << width << " base "
+                                      << base << " value 0x" << wxl::test::text_of(v, 16)
+                                      << " text " << text << " got " << got;
                 }
             }
             for (mpz *m : vals) delete m;
