@@ -10,6 +10,7 @@
 
 #include "bigfloat/interchange.hpp"
 #include "bigfloat/interchange_support.hpp"
+#include "support/gmp_value.hpp"
 
 using wxl::bigfloat::ieee_format;
 using wxl::test::describe;
@@ -22,13 +23,8 @@ constexpr std::uint64_t seed = 0x1EEE754B1A5E5EEDull;
 
 // ---- GMP and MPFR views of floats -----------------------------------------------------------
 
-struct mpz_value {
-    mpz_t z;
-    mpz_value() { mpz_init(z); }
-    ~mpz_value() { mpz_clear(z); }
-    mpz_value(const mpz_value &)            = delete;
-    mpz_value &operator=(const mpz_value &) = delete;
-};
+using wxl::test::mpz;
+
 struct mpfr_value {
     mpfr_t x;
     explicit mpfr_value(mpfr_prec_t p) { mpfr_init2(x, p); }
@@ -43,7 +39,7 @@ void mantissa_of(mpz_t z, const wxl_float *f) {
 
 // The exact value of a regular float.
 void exact_value(mpfr_t x, const wxl_float *f) {
-    mpz_value m;
+    mpz m;
     mantissa_of(m.z, f);
     mpfr_set_prec(x, f->precision);
     mpfr_set_z_2exp(x, m.z, f->exponent - f->precision, MPFR_RNDN); // exact
@@ -65,7 +61,7 @@ void mpfr_encode(const wxl_float *f, const ieee_format &fmt, std::uint32_t *out)
     mpfr_value v(f->precision), r(m + 2);
     exact_value(v.x, f);
     mpfr_abs(v.x, v.x, MPFR_RNDN);
-    mpz_value pattern, t;
+    mpz pattern, t;
     long biased = 0;
     if (mpfr_cmp_si_2exp(v.x, 1, 1 - bias) >= 0) {
         mpfr_set_prec(r.x, m + 1);
@@ -97,7 +93,7 @@ void mpfr_encode(const wxl_float *f, const ieee_format &fmt, std::uint32_t *out)
 
 // The exact value of a finite pattern, and whether it is finite.
 bool pattern_value(mpfr_t x, const std::uint32_t *in, const ieee_format &fmt) {
-    mpz_value z, t;
+    mpz z, t;
     mpz_import(z.z, fmt.word_count, -1, 4, 0, 0, in);
     const unsigned long m = fmt.frac_bits;
     mpz_tdiv_r_2exp(t.z, z.z, m);
@@ -126,7 +122,7 @@ bool pattern_value(mpfr_t x, const std::uint32_t *in, const ieee_format &fmt) {
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "want zero, got " << describe(f);
     }
-    mpz_value want, got;
+    mpz want, got;
     mpfr_get_z_2exp(want.z, r.x);
     mpz_abs(want.z, want.z);
     mantissa_of(got.z, f);
@@ -221,7 +217,7 @@ std::uint32_t round_to_odd(mpz_t z, const wxl_float *f, std::uint32_t bits) {
 }
 
 __float128 quad_of(const mpz_t z) { // z < 2^113
-    mpz_value hi;
+    mpz hi;
     mpz_tdiv_q_2exp(hi.z, z, 64);
     const std::uint64_t lo = mpz_getlimbn(z, 0);
     return quad_from_words(mpz_get_ui(hi.z), lo);
@@ -232,7 +228,7 @@ __float128 quad_of(const mpz_t z) { // z < 2^113
 // (round to odd at two or more extra bits: S. Boldo and G. Melquiond, "Emulation of FMA and
 // correctly rounded sums: proved algorithms using rounding to odd", IEEE TC 57, 2008).
 __float128 odd_quad(const wxl_float *f) {
-    mpz_value z;
+    mpz z;
     const std::uint32_t drop = round_to_odd(z.z, f, 113);
     __float128 q = ldexpq(quad_of(z.z), static_cast<int>(f->exponent - f->precision + drop));
     return f->sign < 0 ? -q : q;
@@ -241,7 +237,7 @@ __float128 odd_quad(const wxl_float *f) {
 // The value correctly rounded to binary128 by GCC: round to odd at 226 bits, split into two
 // exact binary128 halves, and add them (one IEEE addition, to nearest).
 __float128 gcc_binary128(const wxl_float *f) {
-    mpz_value z, hi, lo;
+    mpz z, hi, lo;
     const std::uint32_t drop = round_to_odd(z.z, f, 226);
     const std::int64_t p     = f->precision - drop; // bits in z
     const std::int64_t low   = p > 113 ? p - 113 : 0;
@@ -366,7 +362,7 @@ void random_pattern(std::mt19937_64 &rng, const ieee_format &fmt, std::uint32_t 
                     std::uint32_t p = 0) {
     const std::uint32_t total = fmt.exp_bits + fmt.frac_bits + 1;
     for (std::uint32_t j = 0; j < fmt.word_count; ++j) out[j] = static_cast<std::uint32_t>(rng());
-    mpz_value z, t;
+    mpz z, t;
     mpz_import(z.z, fmt.word_count, -1, 4, 0, 0, out);
     mpz_tdiv_r_2exp(z.z, z.z, total);
     const long exp_ones = (1L << fmt.exp_bits) - 1;
@@ -420,7 +416,7 @@ void check_decoded(const std::uint32_t *pattern, const ieee_format &fmt, std::ui
         EXPECT_TRUE(matches_rounded(f.get(), x.x));
         return;
     }
-    mpz_value z;
+    mpz z;
     mpz_import(z.z, fmt.word_count, -1, 4, 0, 0, pattern);
     const bool is_nan = mpz_scan1(z.z, 0) < fmt.frac_bits;
     EXPECT_EQ(wxl_float_is_nan(f.get()), is_nan);

@@ -14,6 +14,7 @@
 
 #include "bigfloat/decimal_support.hpp"
 #include "bigfloat/interchange_support.hpp"
+#include "support/gmp_value.hpp"
 
 namespace {
 
@@ -28,17 +29,11 @@ constexpr int runs = 1;
 
 // ---- GMP values -------------------------------------------------------------------------
 
-struct big {
-    mpz_t v;
-    big() { mpz_init(v); }
-    ~big() { mpz_clear(v); }
-    big(const big &)            = delete;
-    big &operator=(const big &) = delete;
-};
+using big = wxl::test::mpz;
 struct rational {
-    mpq_t v;
-    rational() { mpq_init(v); }
-    ~rational() { mpq_clear(v); }
+    mpq_t z;
+    rational() { mpq_init(z); }
+    ~rational() { mpq_clear(z); }
     rational(const rational &)            = delete;
     rational &operator=(const rational &) = delete;
 };
@@ -46,32 +41,32 @@ struct rational {
 // 10^n as a rational, for any sign of n.
 void pow10_q(rational &r, long n) {
     big p;
-    mpz_ui_pow_ui(p.v, 10, static_cast<unsigned long>(n < 0 ? -n : n));
-    mpq_set_ui(r.v, 1, 1);
+    mpz_ui_pow_ui(p.z, 10, static_cast<unsigned long>(n < 0 ? -n : n));
+    mpq_set_ui(r.z, 1, 1);
     if (n >= 0)
-        mpz_set(mpq_numref(r.v), p.v);
+        mpz_set(mpq_numref(r.z), p.z);
     else
-        mpz_set(mpq_denref(r.v), p.v);
+        mpz_set(mpq_denref(r.z), p.z);
 }
 
 coef_t to_coef(const big &n) {
     coef_t c{};
     size_t count = 0;
-    EXPECT_LE(mpz_sizeinbase(n.v, 2), 256u);
-    mpz_export(c.data(), &count, -1, sizeof(std::uint64_t), 0, 0, n.v);
+    EXPECT_LE(mpz_sizeinbase(n.z, 2), 256u);
+    mpz_export(c.data(), &count, -1, sizeof(std::uint64_t), 0, 0, n.z);
     return c;
 }
 
 // |f| as a rational: M * 2^(e - p).
 void exact_value(rational &r, const wxl_float *f) {
     big m;
-    mpz_import(m.v, f->word_count, -1, sizeof(std::uint64_t), 0, 0, f->words);
-    mpq_set_z(r.v, m.v);
+    mpz_import(m.z, f->word_count, -1, sizeof(std::uint64_t), 0, 0, f->words);
+    mpq_set_z(r.z, m.z);
     const std::int64_t shift = f->exponent - static_cast<std::int64_t>(f->precision);
     if (shift >= 0)
-        mpq_mul_2exp(r.v, r.v, static_cast<mp_bitcnt_t>(shift));
+        mpq_mul_2exp(r.z, r.z, static_cast<mp_bitcnt_t>(shift));
     else
-        mpq_div_2exp(r.v, r.v, static_cast<mp_bitcnt_t>(-shift));
+        mpq_div_2exp(r.z, r.z, static_cast<mp_bitcnt_t>(-shift));
 }
 
 // ---- the reference encoder --------------------------------------------------------------
@@ -93,49 +88,49 @@ dec_fields reference_encode(const dec_layout &l, const wxl_float *f) {
     if (wxl_float_is_zero(f)) return d;
     rational v, p10, t, ten;
     exact_value(v, f);
-    mpq_set_ui(ten.v, 10, 1);
+    mpq_set_ui(ten.z, 10, 1);
     // k = floor(log10 v), from an estimate and one power of ten stepped by tens
     long k = static_cast<long>(std::floor(static_cast<double>(f->exponent - 1) * 0.30102999566398));
     pow10_q(p10, k);
-    while (mpq_cmp(v.v, p10.v) < 0) {
-        mpq_div(p10.v, p10.v, ten.v);
+    while (mpq_cmp(v.z, p10.z) < 0) {
+        mpq_div(p10.z, p10.z, ten.z);
         --k;
     }
     for (;;) {
-        mpq_mul(t.v, p10.v, ten.v);
-        if (mpq_cmp(v.v, t.v) < 0) break;
-        mpq_swap(p10.v, t.v);
+        mpq_mul(t.z, p10.z, ten.z);
+        if (mpq_cmp(v.z, t.z) < 0) break;
+        mpq_swap(p10.z, t.z);
         ++k;
     }
     const long digits = static_cast<long>(l.digits);
     long q            = std::max(k - digits + 1, -static_cast<long>(l.bias));
     rational scale;
     pow10_q(scale, k - q); // 10^q = 10^k / 10^(k - q)
-    mpq_div(p10.v, p10.v, scale.v);
-    mpq_div(t.v, v.v, p10.v);
+    mpq_div(p10.z, p10.z, scale.z);
+    mpq_div(t.z, v.z, p10.z);
     big n, r, twice, limit;
-    mpz_tdiv_qr(n.v, r.v, mpq_numref(t.v), mpq_denref(t.v));
-    mpz_mul_2exp(twice.v, r.v, 1);
-    const int c = mpz_cmp(twice.v, mpq_denref(t.v));
-    if (c > 0 || (c == 0 && mpz_odd_p(n.v))) mpz_add_ui(n.v, n.v, 1);
-    mpz_ui_pow_ui(limit.v, 10, l.digits);
-    if (mpz_cmp(n.v, limit.v) == 0) {
-        mpz_divexact_ui(n.v, n.v, 10);
+    mpz_tdiv_qr(n.z, r.z, mpq_numref(t.z), mpq_denref(t.z));
+    mpz_mul_2exp(twice.z, r.z, 1);
+    const int c = mpz_cmp(twice.z, mpq_denref(t.z));
+    if (c > 0 || (c == 0 && mpz_odd_p(n.z))) mpz_add_ui(n.z, n.z, 1);
+    mpz_ui_pow_ui(limit.z, 10, l.digits);
+    if (mpz_cmp(n.z, limit.z) == 0) {
+        mpz_divexact_ui(n.z, n.z, 10);
         ++q;
     }
-    if (mpz_sgn(n.v) == 0) return d;
-    while (q + l.bias < l.top && mpz_divisible_ui_p(n.v, 10)) {
-        mpz_divexact_ui(n.v, n.v, 10);
+    if (mpz_sgn(n.z) == 0) return d;
+    while (q + l.bias < l.top && mpz_divisible_ui_p(n.z, 10)) {
+        mpz_divexact_ui(n.z, n.z, 10);
         ++q;
     }
     std::int64_t biased = q + l.bias;
-    mpz_ui_pow_ui(limit.v, 10, l.digits - 1);
+    mpz_ui_pow_ui(limit.z, 10, l.digits - 1);
     while (biased > l.top) {
-        if (mpz_cmp(n.v, limit.v) >= 0) {
+        if (mpz_cmp(n.z, limit.z) >= 0) {
             d.kind = dec_fields::infinite;
             return d;
         }
-        mpz_mul_ui(n.v, n.v, 10);
+        mpz_mul_ui(n.z, n.z, 10);
         --biased;
     }
     d.coef   = to_coef(n);
@@ -156,48 +151,48 @@ binary_value reference_decode(const dec_fields &d, std::int64_t x, std::uint32_t
     binary_value out;
     out.sign = d.negative ? -1 : 1;
     big num, den, a, b, q, r, twice;
-    mpz_import(num.v, 4, -1, sizeof(std::uint64_t), 0, 0, d.coef.data());
-    mpz_set_ui(den.v, 1);
+    mpz_import(num.z, 4, -1, sizeof(std::uint64_t), 0, 0, d.coef.data());
+    mpz_set_ui(den.z, 1);
     if (x >= 0) {
         big p10;
-        mpz_ui_pow_ui(p10.v, 10, static_cast<unsigned long>(x));
-        mpz_mul(num.v, num.v, p10.v);
+        mpz_ui_pow_ui(p10.z, 10, static_cast<unsigned long>(x));
+        mpz_mul(num.z, num.z, p10.z);
     } else {
-        mpz_ui_pow_ui(den.v, 10, static_cast<unsigned long>(-x));
+        mpz_ui_pow_ui(den.z, 10, static_cast<unsigned long>(-x));
     }
     // e0 = floor(log2 (num / den))
     long e0 =
-        static_cast<long>(mpz_sizeinbase(num.v, 2)) - static_cast<long>(mpz_sizeinbase(den.v, 2));
+        static_cast<long>(mpz_sizeinbase(num.z, 2)) - static_cast<long>(mpz_sizeinbase(den.z, 2));
     auto below = [&](long e) { // num / den < 2^e
         big l, rr;
-        mpz_set(l.v, num.v);
-        mpz_set(rr.v, den.v);
+        mpz_set(l.z, num.z);
+        mpz_set(rr.z, den.z);
         if (e >= 0)
-            mpz_mul_2exp(rr.v, rr.v, static_cast<mp_bitcnt_t>(e));
+            mpz_mul_2exp(rr.z, rr.z, static_cast<mp_bitcnt_t>(e));
         else
-            mpz_mul_2exp(l.v, l.v, static_cast<mp_bitcnt_t>(-e));
-        return mpz_cmp(l.v, rr.v) < 0;
+            mpz_mul_2exp(l.z, l.z, static_cast<mp_bitcnt_t>(-e));
+        return mpz_cmp(l.z, rr.z) < 0;
     };
     if (below(e0)) --e0;
     const long sh = static_cast<long>(p) - 1 - e0;
-    mpz_set(a.v, num.v);
-    mpz_set(b.v, den.v);
+    mpz_set(a.z, num.z);
+    mpz_set(b.z, den.z);
     if (sh >= 0)
-        mpz_mul_2exp(a.v, a.v, static_cast<mp_bitcnt_t>(sh));
+        mpz_mul_2exp(a.z, a.z, static_cast<mp_bitcnt_t>(sh));
     else
-        mpz_mul_2exp(b.v, b.v, static_cast<mp_bitcnt_t>(-sh));
-    mpz_tdiv_qr(q.v, r.v, a.v, b.v);
-    mpz_mul_2exp(twice.v, r.v, 1);
-    const int c = mpz_cmp(twice.v, b.v);
-    if (c > 0 || (c == 0 && mpz_odd_p(q.v))) mpz_add_ui(q.v, q.v, 1);
-    if (mpz_sizeinbase(q.v, 2) > p) {
-        mpz_tdiv_q_2exp(q.v, q.v, 1);
+        mpz_mul_2exp(b.z, b.z, static_cast<mp_bitcnt_t>(-sh));
+    mpz_tdiv_qr(q.z, r.z, a.z, b.z);
+    mpz_mul_2exp(twice.z, r.z, 1);
+    const int c = mpz_cmp(twice.z, b.z);
+    if (c > 0 || (c == 0 && mpz_odd_p(q.z))) mpz_add_ui(q.z, q.z, 1);
+    if (mpz_sizeinbase(q.z, 2) > p) {
+        mpz_tdiv_q_2exp(q.z, q.z, 1);
         ++e0;
     }
     out.exponent = e0 + 1;
     out.mant.assign((p + 63) / 64, 0);
     size_t count = 0;
-    mpz_export(out.mant.data(), &count, -1, sizeof(std::uint64_t), 0, 0, q.v);
+    mpz_export(out.mant.data(), &count, -1, sizeof(std::uint64_t), 0, 0, q.z);
     return out;
 }
 
@@ -209,15 +204,15 @@ const std::uint32_t precisions[] = {2, 8, 11, 24, 53, 64, 113, 237, 300};
 // truncated to p bits otherwise.
 void set_exact(owned_float &f, int sign, const big &m, long exp2) {
     const long p    = static_cast<long>(f.precision());
-    const long bits = static_cast<long>(mpz_sizeinbase(m.v, 2));
+    const long bits = static_cast<long>(mpz_sizeinbase(m.z, 2));
     big shifted;
     if (bits <= p)
-        mpz_mul_2exp(shifted.v, m.v, static_cast<mp_bitcnt_t>(p - bits));
+        mpz_mul_2exp(shifted.z, m.z, static_cast<mp_bitcnt_t>(p - bits));
     else
-        mpz_tdiv_q_2exp(shifted.v, m.v, static_cast<mp_bitcnt_t>(bits - p));
+        mpz_tdiv_q_2exp(shifted.z, m.z, static_cast<mp_bitcnt_t>(bits - p));
     std::vector<std::uint64_t> words((p + 63) / 64, 0);
     size_t count = 0;
-    mpz_export(words.data(), &count, -1, sizeof(std::uint64_t), 0, 0, shifted.v);
+    mpz_export(words.data(), &count, -1, sizeof(std::uint64_t), 0, 0, shifted.z);
     f.set(sign, bits + exp2, words);
 }
 
@@ -236,27 +231,27 @@ bool set_tie(owned_float &f, std::mt19937_64 &rng, unsigned digits) {
     const std::uint32_t p = f.precision();
     bool found            = false;
     big m, pow5, lo, hi, span, prod, low10, high10, cap;
-    mpz_ui_pow_ui(low10.v, 10, digits);
-    mpz_ui_pow_ui(high10.v, 10, digits + 1);
-    mpz_setbit(cap.v, p);
+    mpz_ui_pow_ui(low10.z, 10, digits);
+    mpz_ui_pow_ui(high10.z, 10, digits + 1);
+    mpz_setbit(cap.z, p);
     for (int tries = 0; tries < 50 && !found; ++tries) {
         const unsigned long j = 1 + rng() % 40;
-        mpz_ui_pow_ui(pow5.v, 5, j);
-        mpz_cdiv_q(lo.v, low10.v, pow5.v);
-        mpz_fdiv_q(hi.v, high10.v, pow5.v);
-        if (mpz_cmp(hi.v, cap.v) > 0) mpz_set(hi.v, cap.v);
-        if (mpz_cmp(lo.v, hi.v) >= 0) continue;
-        mpz_sub(span.v, hi.v, lo.v);
+        mpz_ui_pow_ui(pow5.z, 5, j);
+        mpz_cdiv_q(lo.z, low10.z, pow5.z);
+        mpz_fdiv_q(hi.z, high10.z, pow5.z);
+        if (mpz_cmp(hi.z, cap.z) > 0) mpz_set(hi.z, cap.z);
+        if (mpz_cmp(lo.z, hi.z) >= 0) continue;
+        mpz_sub(span.z, hi.z, lo.z);
         // uniform enough: 64 random bits more than the span has, reduced
-        std::vector<std::uint64_t> bits(mpz_sizeinbase(span.v, 2) / 64 + 2);
+        std::vector<std::uint64_t> bits(mpz_sizeinbase(span.z, 2) / 64 + 2);
         for (auto &w : bits) w = rng();
-        mpz_import(m.v, bits.size(), -1, sizeof(std::uint64_t), 0, 0, bits.data());
-        mpz_mod(m.v, m.v, span.v);
-        mpz_add(m.v, m.v, lo.v);
-        mpz_setbit(m.v, 0);
-        mpz_mul(prod.v, m.v, pow5.v);
-        if (mpz_cmp(m.v, cap.v) >= 0 || mpz_cmp(prod.v, low10.v) < 0 ||
-            mpz_cmp(prod.v, high10.v) >= 0)
+        mpz_import(m.z, bits.size(), -1, sizeof(std::uint64_t), 0, 0, bits.data());
+        mpz_mod(m.z, m.z, span.z);
+        mpz_add(m.z, m.z, lo.z);
+        mpz_setbit(m.z, 0);
+        mpz_mul(prod.z, m.z, pow5.z);
+        if (mpz_cmp(m.z, cap.z) >= 0 || mpz_cmp(prod.z, low10.z) < 0 ||
+            mpz_cmp(prod.z, high10.z) >= 0)
             continue;
         set_exact(f, rng() % 2 ? -1 : 1, m, -static_cast<long>(j));
         found = true;
@@ -268,9 +263,9 @@ bool set_tie(owned_float &f, std::mt19937_64 &rng, unsigned digits) {
 // these need clamping.
 void set_short_decimal(owned_float &f, std::mt19937_64 &rng, long j) {
     big m, p10;
-    mpz_set_ui(m.v, 1 + rng() % 999);
-    mpz_ui_pow_ui(p10.v, 5, static_cast<unsigned long>(j));
-    mpz_mul(m.v, m.v, p10.v);
+    mpz_set_ui(m.z, 1 + rng() % 999);
+    mpz_ui_pow_ui(p10.z, 5, static_cast<unsigned long>(j));
+    mpz_mul(m.z, m.z, p10.z);
     set_exact(f, rng() % 2 ? -1 : 1, m, j); // n * 5^j * 2^j
 }
 
