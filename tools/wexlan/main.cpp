@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,48 @@ int usage_error(const char *command, const std::string &message) {
 
 bool is_help(std::string_view arg) {
     return arg == "--help" || arg == "-h";
+}
+
+// One switch of a command: its name, another name or null, and the flag it sets.
+struct switch_arg {
+    const char *name;
+    const char *alias;
+    bool *set;
+};
+
+// Where a command takes arguments that start with "-" as plain arguments.
+enum class dash_args {
+    refused,     // nowhere: such an argument is an unknown option
+    second_only, // as its second plain argument (a path may start with "-")
+    anywhere,    // everywhere (a quantity may be negative)
+};
+
+// Splits a command's arguments into its switches, "--to UNIT" when `to` is given (which then
+// receives the unit and sets `has_to`), and the plain arguments in order. Returns -1 to go
+// on, or the exit status once help was printed or a usage error reported.
+int parse_args(const char *command, const char *help, int argc, char **argv,
+               std::initializer_list<switch_arg> switches, dash_args dash,
+               std::vector<std::string> &args, std::string *to = nullptr, bool *has_to = nullptr) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (is_help(a)) return std::fputs(help, stdout), exit_ok;
+        const switch_arg *match = nullptr;
+        for (const switch_arg &sw : switches)
+            if (a == sw.name || (sw.alias && a == sw.alias)) match = &sw;
+        if (match) {
+            *match->set = true;
+        } else if (to && a == "--to") {
+            if (i + 1 >= argc) return usage_error(command, "--to needs a UNIT");
+            *to     = argv[++i];
+            *has_to = true;
+        } else if (a.size() > 1 && a[0] == '-' && dash != dash_args::anywhere &&
+                   !(dash == dash_args::second_only && args.size() == 1)) {
+            return usage_error(command, "unknown option " + std::string(a));
+        } else {
+            args.emplace_back(a);
+        }
+    }
+    return -1;
 }
 
 std::string display_name(const std::string &path) {
@@ -276,18 +319,14 @@ const char check_help[] =
 int cmd_check(int argc, char **argv) {
     bool strict = false, all = false;
     std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (is_help(a)) return std::fputs(check_help, stdout), exit_ok;
-        if (a == "--strict")
-            strict = true;
-        else if (a == "--all")
-            all = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return usage_error("check", "unknown option " + std::string(a));
-        else
-            files.emplace_back(a);
-    }
+    if (int rc = parse_args("check", check_help, argc, argv,
+                            {
+                                {"--strict", nullptr, &strict},
+                                {"--all",    nullptr, &all   }
+    },
+                            dash_args::refused, files);
+        rc >= 0)
+        return rc;
     if (files.empty()) return usage_error("check", "no FILE given");
     int rc = exit_ok;
     for (const std::string &f : files) {
@@ -417,20 +456,15 @@ const char fmt_help[] =
 int cmd_fmt(int argc, char **argv) {
     bool compact = false, check = false, in_place = false;
     std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (is_help(a)) return std::fputs(fmt_help, stdout), exit_ok;
-        if (a == "--compact")
-            compact = true;
-        else if (a == "--check")
-            check = true;
-        else if (a == "-i" || a == "--in-place")
-            in_place = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return usage_error("fmt", "unknown option " + std::string(a));
-        else
-            files.emplace_back(a);
-    }
+    if (int rc = parse_args("fmt", fmt_help, argc, argv,
+                            {
+                                {"--compact", nullptr,      &compact },
+                                {"--check",   nullptr,      &check   },
+                                {"-i",        "--in-place", &in_place}
+    },
+                            dash_args::refused, files);
+        rc >= 0)
+        return rc;
     if (files.empty()) return usage_error("fmt", "no FILE given");
     if (check && in_place) return usage_error("fmt", "--check and -i cannot be combined");
     if (in_place)
@@ -773,19 +807,10 @@ int cmd_get(int argc, char **argv) {
     std::vector<std::string> args;
     std::string to;
     bool has_to = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (is_help(a)) return std::fputs(get_help, stdout), exit_ok;
-        if (a == "--to") {
-            if (i + 1 >= argc) return usage_error("get", "--to needs a UNIT");
-            to     = argv[++i];
-            has_to = true;
-        } else if (a.size() > 1 && a[0] == '-' && args.size() != 1) {
-            return usage_error("get", "unknown option " + std::string(a));
-        } else {
-            args.emplace_back(a);
-        }
-    }
+    if (int rc =
+            parse_args("get", get_help, argc, argv, {}, dash_args::second_only, args, &to, &has_to);
+        rc >= 0)
+        return rc;
     if (args.size() != 2) return usage_error("get", "expected FILE and PATH");
     wxl_unit target{};
     if (has_to && !parse_unit_arg(to, target)) return usage_error("get", "not a unit: " + to);
@@ -840,16 +865,13 @@ const char json_help[] =
 int cmd_json(int argc, char **argv) {
     bool typed = false;
     std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (is_help(a)) return std::fputs(json_help, stdout), exit_ok;
-        if (a == "--typed")
-            typed = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return usage_error("json", "unknown option " + std::string(a));
-        else
-            files.emplace_back(a);
-    }
+    if (int rc = parse_args("json", json_help, argc, argv,
+                            {
+                                {"--typed", nullptr, &typed}
+    },
+                            dash_args::refused, files);
+        rc >= 0)
+        return rc;
     if (files.size() != 1) return usage_error("json", "expected one FILE");
     std::string text;
     if (!read_input(files[0], text)) return exit_document;
@@ -905,17 +927,10 @@ int cmd_units(int argc, char **argv) {
     std::vector<std::string> args;
     std::string to;
     bool has_to = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (is_help(a)) return std::fputs(units_help, stdout), exit_ok;
-        if (a == "--to") {
-            if (i + 1 >= argc) return usage_error("units", "--to needs a UNIT");
-            to     = argv[++i];
-            has_to = true;
-        } else {
-            args.emplace_back(a);
-        }
-    }
+    if (int rc = parse_args("units", units_help, argc, argv, {}, dash_args::anywhere, args, &to,
+                            &has_to);
+        rc >= 0)
+        return rc;
     if (args.empty()) return usage_error("units", "no EXPR given");
     std::string expr;
     for (const std::string &a : args) expr += (expr.empty() ? "" : " ") + a;
