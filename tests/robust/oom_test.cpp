@@ -793,51 +793,44 @@ TEST(oom, big_floats) {
     wxl_float_free(ref);
 }
 
-// The wide range checks and the fixed-point check of annotation widths take no heap, near
-// their limits and far from them.
-bool uint_128(const std::string &t) {
-    return wxl_validate_uint_range(t.c_str(), 128, 10);
-}
-bool sint_128(const std::string &t) {
-    return wxl_validate_sint_range(t.c_str(), 128, 10);
-}
-bool uint_200_base_7(const std::string &t) {
-    return wxl_validate_uint_range(t.c_str(), 200, 7);
-}
-bool uint_32768_base_2(const std::string &t) {
-    return wxl_validate_uint_range(t.c_str(), 32768, 2);
-}
-bool sint_32768_base_2(const std::string &t) {
-    return wxl_validate_sint_range(t.c_str(), 32768, 2);
-}
-bool uint_32768(const std::string &t) {
-    return wxl_validate_uint_range(t.c_str(), 32768, 10);
-}
-bool fix_256_q128(const std::string &t) {
-    return wxl_float_str_fits_fix(t.c_str(), 10, 256, 128);
+enum class wide_check { uint, sint, fix };
+
+// The check of a kind at a width, in a base (uint, sint) or with fraction bits (fix).
+bool run_wide_check(wide_check kind, const std::string &t, uint32_t width, uint32_t param) {
+    switch (kind) {
+    case wide_check::uint:
+        return wxl_validate_uint_range(t.c_str(), width, param);
+    case wide_check::sint:
+        return wxl_validate_sint_range(t.c_str(), width, param);
+    default:
+        return wxl_float_str_fits_fix(t.c_str(), 10, static_cast<int32_t>(width), param);
+    }
 }
 
+// The wide range checks and the fixed-point check of annotation widths take no heap, near
+// their limits and far from them.
 TEST(oom, wide_range_checks_take_no_heap) {
     SKIP_WITHOUT_FAULTS();
     const std::string ones(32768, '1'), nines(9865, '9'),
         tail = "1." + std::string(3000, '0') + "1";
     const struct {
-        bool (*check)(const std::string &);
+        wide_check kind;
+        uint32_t width, param; // param: the base, or the fraction bits of fix
         std::string text;
         bool fits;
     } cases[] = {
-        {uint_128,          "340282366920938463463374607431768211455",  true },
-        {sint_128,          "-170141183460469231731687303715884105728", true },
-        {uint_200_base_7,   "1234560123456012345601234560123456012345", true },
-        {uint_32768_base_2, ones,                                       true },
-        {sint_32768_base_2, ones,                                       false},
-        {uint_32768,        nines,                                      false},
-        {fix_256_q128,      tail,                                       true },
+        {wide_check::uint, 128,   10,  "340282366920938463463374607431768211455",  true },
+        {wide_check::sint, 128,   10,  "-170141183460469231731687303715884105728", true },
+        {wide_check::uint, 200,   7,   "1234560123456012345601234560123456012345", true },
+        {wide_check::uint, 32768, 2,   ones,                                       true },
+        {wide_check::sint, 32768, 2,   ones,                                       false},
+        {wide_check::uint, 32768, 10,  nines,                                      false},
+        {wide_check::fix,  256,   128, tail,                                       true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         wxl::core::testing::fault_arm(1, true);
-        const bool fits  = c.check(c.text);
+        const bool fits  = run_wide_check(c.kind, c.text, c.width, c.param);
         const bool fired = wxl::core::testing::fault_fired();
         const auto calls = wxl::core::testing::alloc_calls();
         wxl::core::testing::fault_arm(0, false);
