@@ -61,6 +61,18 @@ inline constexpr wxl_unit empty_unit{};
 // The event of the kinds that carry no value.
 inline constexpr wxlr_event plain_event{0, 0, 0, 0, {}, "", 0, nullptr, 0};
 
+// One look at a number's text read as decimal: an optional "-", digits (accumulated while
+// the value fits 64 bits), a point and digits, an exponent mark. The scanner lets only a
+// sign and digits follow the mark, so the look ends there; `end` is where it stopped, the
+// length when it read everything.
+struct decimal_look {
+    std::uint64_t acc = 0;
+    std::uint32_t end = 0;
+    bool overflow     = false;
+    bool fraction     = false;
+    bool exponent     = false;
+};
+
 // One open array. Slot L belongs to the array opened at depth L.
 struct array_frame {
     std::int64_t outer_items;    // item count of the enclosing array
@@ -177,6 +189,8 @@ class reader {
     bool complete_value() noexcept;
     bool complete_annotation() noexcept;
     bool complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept;
+    // The decimal look at the token: the number lane's when it took this token.
+    decimal_look token_look(const std::uint8_t *text, std::uint32_t len) const noexcept;
     [[gnu::noinline]] bool complete_typed(std::uint8_t cls, std::uint32_t code) noexcept;
     const annotation_entry &lookup_annotation() noexcept;
     const unit_entry &lookup_unit() noexcept;
@@ -228,14 +242,12 @@ class reader {
 
     // ---- a number taken by the number lane
     // A decimal number the number lane took: the token length then (no_number when there is
-    // none), the value of its integer digits (at most 19) and whether a fraction or an
-    // exponent followed. Completion uses them while the token still has that length; every
-    // reset of the token forgets them.
+    // none) and its look (the value of at most 19 integer digits, whether a fraction or an
+    // exponent followed). Completion uses it while the token still has that length; every
+    // reset of the token forgets it.
     static constexpr std::uint32_t no_number = ~std::uint32_t{0};
     std::uint32_t num_len_                   = no_number;
-    std::uint64_t num_acc_                   = 0;
-    bool num_fraction_                       = false;
-    bool num_exponent_                       = false;
+    decimal_look num_look_;
 
     // ---- scanner state
     std::uint8_t state_       = s_doc_start;

@@ -1029,12 +1029,13 @@ number: // A15 to A20 and A41 to A43: sign, digits, point, digits, exponent
         // member.
         std::uint32_t len = 0;
         number_shape shape;
-        p             = number_run(p, stop, tok_, len, opt_.max_number, st, shape);
-        tok_len_      = len;
-        num_len_      = shape.digits <= 19 ? len : no_number;
-        num_acc_      = shape.acc;
-        num_fraction_ = shape.fraction;
-        num_exponent_ = shape.exponent;
+        p                  = number_run(p, stop, tok_, len, opt_.max_number, st, shape);
+        tok_len_           = len;
+        num_len_           = shape.digits <= 19 ? len : no_number;
+        num_look_.acc      = shape.acc; // at most 19 digits: no overflow
+        num_look_.end      = len;
+        num_look_.fraction = shape.fraction;
+        num_look_.exponent = shape.exponent;
     }
     goto after;
 

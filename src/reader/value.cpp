@@ -43,18 +43,7 @@ constexpr bool is_digit(std::uint8_t c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-// One look at a number's text read as decimal: an optional "-", digits (accumulated while
-// the value fits 64 bits), a point and digits, an exponent mark. The scanner lets only a
-// sign and digits follow the mark, so the look ends there; `end` is where it stopped, the
-// length when it read everything.
-struct decimal_look {
-    std::uint64_t acc = 0;
-    std::uint32_t end = 0;
-    bool overflow     = false;
-    bool fraction     = false;
-    bool exponent     = false;
-};
-
+// One look at a number's text read as decimal (see decimal_look).
 inline decimal_look look_decimal(const std::uint8_t *text, std::uint32_t len) noexcept {
     decimal_look r;
     std::uint32_t i = len != 0 && text[0] == '-' ? 1 : 0;
@@ -395,6 +384,10 @@ bool reader::complete_annotation() noexcept {
     return emit(WXL_EVENT_ANNOTATION_END, ev_);
 }
 
+decimal_look reader::token_look(const std::uint8_t *text, std::uint32_t len) const noexcept {
+    return num_len_ == len ? num_look_ : look_decimal(text, len);
+}
+
 // The common case first: no type in force, no unit, a string, a boolean or a plain decimal
 // number. complete_typed gives the same for it; this is the short way through its steps.
 bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
@@ -410,23 +403,12 @@ bool reader::complete_scalar(std::uint8_t cls, std::uint32_t code) noexcept {
         } else if (cls == cls_bool) {
             inferred.type = WXL_TYPE_BOOL;
         } else {
-            std::uint32_t i     = 0;
-            const bool negative = len != 0 && text[0] == '-';
-            std::uint64_t acc   = 0;
-            bool overflow       = false;
-            bool has_point      = false;
-            if (num_len_ == len) {
-                // The number lane read it already.
-                acc       = num_acc_;
-                has_point = num_fraction_ || num_exponent_;
-                i         = len;
-            } else {
-                const decimal_look look = look_decimal(text, len);
-                acc                     = look.acc;
-                overflow                = look.overflow;
-                has_point               = look.fraction || look.exponent;
-                i                       = look.end;
-            }
+            const bool negative     = len != 0 && text[0] == '-';
+            const decimal_look look = token_look(text, len);
+            const std::uint64_t acc = look.acc;
+            const bool overflow     = look.overflow;
+            const bool has_point    = look.fraction || look.exponent;
+            const std::uint32_t i   = look.end;
             // Date-time literals and second counts under an announced datetime go the long way.
             const bool long_way =
                 i != len || (!has_point && has_announced_ && announced_.type == WXL_TYPE_DATETIME);
@@ -490,15 +472,8 @@ bool reader::complete_typed(std::uint8_t cls, std::uint32_t code) noexcept {
     bool is_datetime = false, has_point = special, digits_only = !special;
     bool dec_overflow = false, dec_fraction = false, dec_exponent = false;
     std::uint64_t dec_acc = 0;
-    if (cls == cls_number && !special && num_len_ == len) {
-        // The number lane read it already.
-        dec_acc      = num_acc_;
-        dec_fraction = num_fraction_;
-        dec_exponent = num_exponent_;
-        has_point    = dec_fraction || dec_exponent;
-        digits_only  = !has_point;
-    } else if (cls == cls_number && !special) {
-        const decimal_look look = look_decimal(text, len);
+    if (cls == cls_number && !special) {
+        const decimal_look look = token_look(text, len);
         const std::uint32_t i   = look.end;
         dec_acc                 = look.acc;
         dec_overflow            = look.overflow;
